@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Makes sure the Debian packages that the build and the tests need are installed.
+# As root the missing ones are installed with apt-get; otherwise they are listed and the
+# script fails, so that `make test` stops with a clear message.
+set -euo pipefail
+
+packages=(
+  # build
+  cmake g++ make pkg-config libgtest-dev libgmock-dev libncurses-dev
+  # tests: a real terminal, real archivers and dearchivers
+  tmux zip unzip arj lhasa unar 7zip
+)
+if [ "${1:-}" = "--bench" ]; then
+  packages+=(libbenchmark-dev zlib1g-dev libdeflate-dev libsqlite3-dev hyperfine)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+else
+  echo "These Debian packages are missing: ${missing[*]}" >&2
+  echo "Install them (sudo apt-get install ${missing[*]}) or run make as root." >&2
+  exit 1
+fi
