@@ -1,0 +1,147 @@
+#pragma once
+// A conio-like text console over an 80 x 25 cell screen, as DOS programs drive the PC screen.
+//
+// Coordinates are 1-based, columns 1..80 and rows 1..25. Output goes to the current window
+// (initially the whole screen): text is written at the cursor in the current colours and
+// advances it; at the window's right edge it wraps to the start of the next row, and below the
+// window's last row the window scrolls up one row (the new row cleared to the current
+// background). "\r" moves the cursor to the window's left edge, "\n" one row down (no carriage
+// return), "\b" one column left (never past the left edge), "\a" is ignored. Every other byte
+// is a code page 437 character and is drawn.
+//
+// Keys arrive as DOS delivers them: get_key() returns a byte, or 0 followed (at the next call)
+// by the scan code of an extended key (0x48 up, 0x50 down, 0x4B left, 0x4D right, 0x49 PgUp,
+// 0x51 PgDn, 0x47 Home, 0x4F End, 0x52 Ins, 0x53 Del, 0x3B F1, 0x0F Shift-Tab, Alt-letters
+// 0x10..0x32: Alt-W 0x11, Alt-I 0x17, Alt-D 0x20). It returns kEndOfInput when no key can
+// ever come (headless input at its end).
+//
+// Backends differ only in how the cells reach a person and where keys come from:
+//   memory   (tests): scripted keys, cells read directly;
+//   headless (standard output not a terminal): keys are raw DOS key bytes from standard input,
+//            and finish() writes the final screen to standard output as UTF-8 text;
+//   terminal (standard output a terminal): ncursesw, keys decoded from the terminal.
+
+#include <cstdarg>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vx {
+
+inline constexpr int kScreenColumns = 80;
+inline constexpr int kScreenRows = 25;
+inline constexpr int kEndOfInput = -1;
+
+namespace color {
+inline constexpr int black = 0, blue = 1, green = 2, cyan = 3, red = 4, magenta = 5, brown = 6,
+                     light_gray = 7, dark_gray = 8, light_blue = 9, light_green = 10,
+                     light_cyan = 11, light_red = 12, light_magenta = 13, yellow = 14,
+                     white = 15;
+}
+
+struct Cell {
+  std::uint8_t ch = ' ';      // code page 437
+  std::uint8_t fg = 7;        // 0..15
+  std::uint8_t bg = 0;        // 0..7
+  bool operator==(const Cell&) const = default;
+};
+
+// The 80 x 25 cells, 1-based.
+class ScreenBuffer {
+ public:
+  ScreenBuffer();
+  Cell& at(int column, int row);
+  const Cell& at(int column, int row) const;
+  // The characters of a row (columns first..last) as UTF-8 text, code page 437 mapped to Unicode.
+  std::string row_text(int row, int first = 1, int last = kScreenColumns) const;
+  // The whole screen as the headless backend prints it: each row with trailing blanks cut,
+  // trailing empty rows left out, each row ended by "\n".
+  std::string text() const;
+
+ private:
+  std::vector<Cell> cells_;
+};
+
+// Unicode code point of a code page 437 character, and the UTF-8 form of a CP437 string.
+char32_t cp437_to_unicode(std::uint8_t ch);
+std::string cp437_to_utf8(std::string_view text);
+
+enum class CursorShape { hidden, normal, solid };
+
+class Console {
+ public:
+  virtual ~Console();
+
+  // 80 x 25 colour mode: full-screen window, light grey on black, cursor at 1,1, screen cleared.
+  void textmode();
+  void set_cursor_type(CursorShape shape);
+  CursorShape cursor_type() const { return cursor_shape_; }
+  void textcolor(int foreground);       // 0..15
+  void textbackground(int background);  // 0..7 (higher values take their low 3 bits)
+  int foreground() const { return fg_; }
+  int background() const { return bg_; }
+  // Sets the window (absolute screen coordinates); an invalid window is ignored, as conio does.
+  // The cursor goes to the window's top left.
+  void window(int left, int top, int right, int bottom);
+  void clrscr();                        // clears the window to the background; cursor to 1,1
+  void clreol();                        // clears from the cursor to the window's right edge
+  void gotoxy(int x, int y);            // window-relative; ignored outside the window
+  int wherex() const;                   // window-relative
+  int wherey() const;
+  void cputs(std::string_view text);
+  int cprintf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void putch(std::uint8_t ch);
+  // Saves / restores the cells of a rectangle (absolute coordinates, inclusive). false when the
+  // rectangle lies outside the screen.
+  bool gettext(int left, int top, int right, int bottom, std::vector<Cell>& cells) const;
+  bool puttext(int left, int top, int right, int bottom, const std::vector<Cell>& cells);
+
+  // Next key byte (see above), or kEndOfInput. Shows pending output first.
+  int get_key();
+
+  const ScreenBuffer& screen() const { return screen_; }
+  ScreenBuffer& screen() { return screen_; }
+
+  // Shows what was drawn (terminal); nothing elsewhere. Called by get_key() and finish().
+  virtual void refresh() {}
+  // End of the program: the terminal backend gives the terminal back, the headless backend
+  // writes the final screen to standard output. Safe to call more than once.
+  virtual void finish() {}
+
+ protected:
+  Console();
+  // One raw key byte from the backend, or kEndOfInput.
+  virtual int read_key_byte() = 0;
+
+ private:
+  void advance_line();
+  ScreenBuffer screen_;
+  int win_left_ = 1, win_top_ = 1, win_right_ = kScreenColumns, win_bottom_ = kScreenRows;
+  int cur_x_ = 1, cur_y_ = 1;           // absolute
+  int fg_ = color::light_gray, bg_ = color::black;
+  CursorShape cursor_shape_ = CursorShape::normal;
+};
+
+// Memory backend for tests: keys come from a script; no output anywhere.
+class MemoryConsole : public Console {
+ public:
+  MemoryConsole() = default;
+  explicit MemoryConsole(std::string keys) : keys_(std::move(keys)) {}
+  void push_keys(std::string_view keys) { keys_.append(keys); }
+  bool keys_left() const { return next_ < keys_.size(); }
+
+ protected:
+  int read_key_byte() override;
+
+ private:
+  std::string keys_;
+  std::size_t next_ = 0;
+};
+
+// The console for a program: the terminal backend when standard output is a terminal,
+// the headless one otherwise.
+std::unique_ptr<Console> open_console();
+
+}  // namespace vx

@@ -1,0 +1,20 @@
+#pragma once
+// The environment as DOS sees it. PATH, TMP and TEMP are given in DOS form: each host
+// directory is turned into its DOS path (platform/drive_map.h) and PATH's entries are joined
+// with ";"; a host directory outside every mapped drive is left out. A value that is already
+// in DOS form (it holds a drive letter and colon) is passed as it is. Every other variable is
+// passed unchanged. Both programs read PATH, COMSPEC, TMP and TEMP only through this view.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vx {
+
+std::optional<std::string> dos_getenv(std::string_view name);
+
+// The whole environment as NAME=value strings, in the DOS view above.
+std::vector<std::string> dos_environment();
+
+}  // namespace vx

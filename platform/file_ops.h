@@ -1,0 +1,52 @@
+#pragma once
+// Files and directories with DOS's rules, on DOS paths (platform/drive_map.h).
+//
+// Attributes: directory = a host directory; read-only = the owner's write bit is clear;
+// hidden = the name begins with a dot; archive = every regular file; system = never.
+// A symbolic link is a plain file (attributes from the link itself, never from its target),
+// and deleting it removes the link.
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/dos_error.h"
+
+namespace vx {
+
+namespace attr {
+inline constexpr std::uint8_t read_only = 0x01;
+inline constexpr std::uint8_t hidden = 0x02;
+inline constexpr std::uint8_t system = 0x04;
+inline constexpr std::uint8_t volume = 0x08;
+inline constexpr std::uint8_t directory = 0x10;
+inline constexpr std::uint8_t archive = 0x20;
+}  // namespace attr
+
+[[nodiscard]] DosError get_attributes(std::string_view path, std::uint8_t& attributes);
+// Only the read-only bit changes anything on the host; the other bits are accepted and
+// ignored, as they follow from the name and the kind of entry. On a link: access_denied
+// (attributes are never changed through a link).
+[[nodiscard]] DosError set_attributes(std::string_view path, std::uint8_t attributes);
+
+bool file_exists(std::string_view path);        // exists and is not a directory
+bool directory_exists(std::string_view path);
+bool path_exists(std::string_view path);        // file or directory
+
+// Fails with access_denied for a read-only file or a directory, file_not_found when missing.
+[[nodiscard]] DosError delete_file(std::string_view path);
+// Fails with access_denied when `to` exists, not_same_device across drives or host file
+// systems, file_not_found when `from` is missing. Works for files and directories.
+[[nodiscard]] DosError rename_file(std::string_view from, std::string_view to);
+// Atomically puts `from` in the place of `to` (which may be missing): at every moment a
+// reader finds either the old or the new `to`. Fails, leaving both as they were, with
+// access_denied when `to` is read-only or a directory, not_same_device across host file
+// systems, file_not_found when `from` is missing. The new file is on disk (synced) before
+// it takes the place of the old one.
+[[nodiscard]] DosError replace_file(std::string_view from, std::string_view to);
+// access_denied when the name exists.
+[[nodiscard]] DosError make_directory(std::string_view path);
+// access_denied when not empty or not a directory, current_directory for a current
+// directory, path_not_found when missing.
+[[nodiscard]] DosError remove_directory(std::string_view path);
+
+}  // namespace vx

@@ -1,0 +1,71 @@
+#include "platform/host_calls.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+namespace vx {
+
+int PosixHostCalls::open(const char* path, int flags, mode_t mode) {
+  return ::open(path, flags | O_CLOEXEC, mode);
+}
+int PosixHostCalls::close(int fd) { return ::close(fd); }
+ssize_t PosixHostCalls::read(int fd, void* buffer, size_t n) { return ::read(fd, buffer, n); }
+ssize_t PosixHostCalls::write(int fd, const void* buffer, size_t n) {
+  return ::write(fd, buffer, n);
+}
+ssize_t PosixHostCalls::pread(int fd, void* buffer, size_t n, off_t offset) {
+  return ::pread(fd, buffer, n, offset);
+}
+ssize_t PosixHostCalls::pwrite(int fd, const void* buffer, size_t n, off_t offset) {
+  return ::pwrite(fd, buffer, n, offset);
+}
+off_t PosixHostCalls::lseek(int fd, off_t offset, int whence) {
+  return ::lseek(fd, offset, whence);
+}
+int PosixHostCalls::fstat(int fd, struct stat* st) { return ::fstat(fd, st); }
+int PosixHostCalls::fsync(int fd) { return ::fsync(fd); }
+int PosixHostCalls::ftruncate(int fd, off_t length) { return ::ftruncate(fd, length); }
+int PosixHostCalls::fcntl_lock(int fd, int command, struct flock* lock) {
+  return ::fcntl(fd, command, lock);
+}
+int PosixHostCalls::stat(const char* path, struct stat* st) { return ::stat(path, st); }
+int PosixHostCalls::lstat(const char* path, struct stat* st) { return ::lstat(path, st); }
+int PosixHostCalls::chmod(const char* path, mode_t mode) { return ::chmod(path, mode); }
+int PosixHostCalls::unlink(const char* path) { return ::unlink(path); }
+int PosixHostCalls::rename(const char* from, const char* to) { return ::rename(from, to); }
+int PosixHostCalls::link(const char* from, const char* to) { return ::link(from, to); }
+int PosixHostCalls::mkdir(const char* path, mode_t mode) { return ::mkdir(path, mode); }
+int PosixHostCalls::rmdir(const char* path) { return ::rmdir(path); }
+ssize_t PosixHostCalls::readlink(const char* path, char* buffer, size_t size) {
+  return ::readlink(path, buffer, size);
+}
+DIR* PosixHostCalls::opendir(const char* path) { return ::opendir(path); }
+struct dirent* PosixHostCalls::readdir(DIR* directory) { return ::readdir(directory); }
+int PosixHostCalls::closedir(DIR* directory) { return ::closedir(directory); }
+char* PosixHostCalls::getcwd(char* buffer, size_t size) { return ::getcwd(buffer, size); }
+int PosixHostCalls::chdir(const char* path) { return ::chdir(path); }
+time_t PosixHostCalls::time() { return ::time(nullptr); }
+struct tm* PosixHostCalls::localtime_r(const time_t* t, struct tm* result) {
+  return ::localtime_r(t, result);
+}
+int PosixHostCalls::nanosleep(const struct timespec* request, struct timespec* remain) {
+  return ::nanosleep(request, remain);
+}
+const char* PosixHostCalls::getenv(const char* name) { return ::getenv(name); }
+
+namespace {
+HostCalls* g_current = nullptr;
+}
+
+PosixHostCalls& posix_host() {
+  static PosixHostCalls calls;
+  return calls;
+}
+
+HostCalls& host() { return g_current ? *g_current : posix_host(); }
+
+HostCallsScope::HostCallsScope(HostCalls& calls) : previous_(g_current) { g_current = &calls; }
+HostCallsScope::~HostCallsScope() { g_current = previous_; }
+
+}  // namespace vx

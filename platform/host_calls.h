@@ -1,0 +1,157 @@
+#pragma once
+// The one seam between the host layer and POSIX. Every system call of platform/ goes through
+// host(), so a test can put a double in its place: "fail the third write with ENOSPC",
+// "stop the process after the second rename". Doubles are built by wrapping: derive from
+// ForwardingHostCalls and override the one operation whose behaviour changes.
+//
+// Each operation has the meaning, arguments and results (including errno) of the POSIX call
+// of the same name.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <time.h>
+
+#include <cstddef>
+
+namespace vx {
+
+class HostCalls {
+ public:
+  virtual ~HostCalls() = default;
+
+  virtual int open(const char* path, int flags, mode_t mode) = 0;
+  virtual int close(int fd) = 0;
+  virtual ssize_t read(int fd, void* buffer, size_t n) = 0;
+  virtual ssize_t write(int fd, const void* buffer, size_t n) = 0;
+  virtual ssize_t pread(int fd, void* buffer, size_t n, off_t offset) = 0;
+  virtual ssize_t pwrite(int fd, const void* buffer, size_t n, off_t offset) = 0;
+  virtual off_t lseek(int fd, off_t offset, int whence) = 0;
+  virtual int fstat(int fd, struct stat* st) = 0;
+  virtual int fsync(int fd) = 0;
+  virtual int ftruncate(int fd, off_t length) = 0;
+  virtual int fcntl_lock(int fd, int command, struct flock* lock) = 0;   // fcntl(fd, cmd, lock)
+
+  virtual int stat(const char* path, struct stat* st) = 0;
+  virtual int lstat(const char* path, struct stat* st) = 0;
+  virtual int chmod(const char* path, mode_t mode) = 0;
+  virtual int unlink(const char* path) = 0;
+  virtual int rename(const char* from, const char* to) = 0;
+  virtual int link(const char* from, const char* to) = 0;
+  virtual int mkdir(const char* path, mode_t mode) = 0;
+  virtual int rmdir(const char* path) = 0;
+  virtual ssize_t readlink(const char* path, char* buffer, size_t size) = 0;
+
+  virtual DIR* opendir(const char* path) = 0;
+  virtual struct dirent* readdir(DIR* directory) = 0;
+  virtual int closedir(DIR* directory) = 0;
+
+  virtual char* getcwd(char* buffer, size_t size) = 0;
+  virtual int chdir(const char* path) = 0;
+
+  virtual time_t time() = 0;
+  virtual struct tm* localtime_r(const time_t* t, struct tm* result) = 0;
+  virtual int nanosleep(const struct timespec* request, struct timespec* remain) = 0;
+  virtual const char* getenv(const char* name) = 0;
+};
+
+// Calls straight through to POSIX.
+class PosixHostCalls : public HostCalls {
+ public:
+  int open(const char* path, int flags, mode_t mode) override;
+  int close(int fd) override;
+  ssize_t read(int fd, void* buffer, size_t n) override;
+  ssize_t write(int fd, const void* buffer, size_t n) override;
+  ssize_t pread(int fd, void* buffer, size_t n, off_t offset) override;
+  ssize_t pwrite(int fd, const void* buffer, size_t n, off_t offset) override;
+  off_t lseek(int fd, off_t offset, int whence) override;
+  int fstat(int fd, struct stat* st) override;
+  int fsync(int fd) override;
+  int ftruncate(int fd, off_t length) override;
+  int fcntl_lock(int fd, int command, struct flock* lock) override;
+  int stat(const char* path, struct stat* st) override;
+  int lstat(const char* path, struct stat* st) override;
+  int chmod(const char* path, mode_t mode) override;
+  int unlink(const char* path) override;
+  int rename(const char* from, const char* to) override;
+  int link(const char* from, const char* to) override;
+  int mkdir(const char* path, mode_t mode) override;
+  int rmdir(const char* path) override;
+  ssize_t readlink(const char* path, char* buffer, size_t size) override;
+  DIR* opendir(const char* path) override;
+  struct dirent* readdir(DIR* directory) override;
+  int closedir(DIR* directory) override;
+  char* getcwd(char* buffer, size_t size) override;
+  int chdir(const char* path) override;
+  time_t time() override;
+  struct tm* localtime_r(const time_t* t, struct tm* result) override;
+  int nanosleep(const struct timespec* request, struct timespec* remain) override;
+  const char* getenv(const char* name) override;
+};
+
+// Forwards every call to another table; the base of every test double.
+class ForwardingHostCalls : public HostCalls {
+ public:
+  explicit ForwardingHostCalls(HostCalls& inner) : inner_(inner) {}
+  int open(const char* p, int f, mode_t m) override { return inner_.open(p, f, m); }
+  int close(int fd) override { return inner_.close(fd); }
+  ssize_t read(int fd, void* b, size_t n) override { return inner_.read(fd, b, n); }
+  ssize_t write(int fd, const void* b, size_t n) override { return inner_.write(fd, b, n); }
+  ssize_t pread(int fd, void* b, size_t n, off_t o) override { return inner_.pread(fd, b, n, o); }
+  ssize_t pwrite(int fd, const void* b, size_t n, off_t o) override {
+    return inner_.pwrite(fd, b, n, o);
+  }
+  off_t lseek(int fd, off_t o, int w) override { return inner_.lseek(fd, o, w); }
+  int fstat(int fd, struct stat* st) override { return inner_.fstat(fd, st); }
+  int fsync(int fd) override { return inner_.fsync(fd); }
+  int ftruncate(int fd, off_t l) override { return inner_.ftruncate(fd, l); }
+  int fcntl_lock(int fd, int c, struct flock* l) override { return inner_.fcntl_lock(fd, c, l); }
+  int stat(const char* p, struct stat* st) override { return inner_.stat(p, st); }
+  int lstat(const char* p, struct stat* st) override { return inner_.lstat(p, st); }
+  int chmod(const char* p, mode_t m) override { return inner_.chmod(p, m); }
+  int unlink(const char* p) override { return inner_.unlink(p); }
+  int rename(const char* f, const char* t) override { return inner_.rename(f, t); }
+  int link(const char* f, const char* t) override { return inner_.link(f, t); }
+  int mkdir(const char* p, mode_t m) override { return inner_.mkdir(p, m); }
+  int rmdir(const char* p) override { return inner_.rmdir(p); }
+  ssize_t readlink(const char* p, char* b, size_t s) override { return inner_.readlink(p, b, s); }
+  DIR* opendir(const char* p) override { return inner_.opendir(p); }
+  struct dirent* readdir(DIR* d) override { return inner_.readdir(d); }
+  int closedir(DIR* d) override { return inner_.closedir(d); }
+  char* getcwd(char* b, size_t s) override { return inner_.getcwd(b, s); }
+  int chdir(const char* p) override { return inner_.chdir(p); }
+  time_t time() override { return inner_.time(); }
+  struct tm* localtime_r(const time_t* t, struct tm* r) override {
+    return inner_.localtime_r(t, r);
+  }
+  int nanosleep(const struct timespec* q, struct timespec* r) override {
+    return inner_.nanosleep(q, r);
+  }
+  const char* getenv(const char* n) override { return inner_.getenv(n); }
+
+ protected:
+  HostCalls& inner() { return inner_; }
+
+ private:
+  HostCalls& inner_;
+};
+
+// The table in force (a PosixHostCalls unless a test installed another).
+HostCalls& host();
+// The real table, for doubles to wrap.
+PosixHostCalls& posix_host();
+
+// Installs a table for its own lifetime and puts the previous one back afterwards.
+class HostCallsScope {
+ public:
+  explicit HostCallsScope(HostCalls& calls);
+  ~HostCallsScope();
+  HostCallsScope(const HostCallsScope&) = delete;
+  HostCallsScope& operator=(const HostCallsScope&) = delete;
+
+ private:
+  HostCalls* previous_;
+};
+
+}  // namespace vx
