@@ -48,13 +48,19 @@ struct Cell {
   bool operator==(const Cell&) const = default;
 };
 
-// The 80 x 25 cells, 1-based.
+// The 80 x 25 cells, 1-based, every cell a light grey blank on black at the start.
 class ScreenBuffer {
  public:
   ScreenBuffer();
+  // The cell at a column 1..80 and row 1..25. Outside the screen, reading gives a blank cell
+  // and writing goes to a scratch cell that is not part of the screen (never past the buffer).
   Cell& at(int column, int row);
   const Cell& at(int column, int row) const;
-  // The characters of a row (columns first..last) as UTF-8 text, code page 437 mapped to Unicode.
+  static bool on_screen(int column, int row) {
+    return column >= 1 && column <= kScreenColumns && row >= 1 && row <= kScreenRows;
+  }
+  // The characters of a row (columns first..last, clamped to the screen) as UTF-8 text, code
+  // page 437 mapped to Unicode; "" for a row outside the screen or an empty range.
   std::string row_text(int row, int first = 1, int last = kScreenColumns) const;
   // The whole screen as the headless backend prints it: each row with trailing blanks cut,
   // trailing empty rows left out, each row ended by "\n".
@@ -62,11 +68,17 @@ class ScreenBuffer {
 
  private:
   std::vector<Cell> cells_;
+  Cell scratch_;
 };
 
-// Unicode code point of a code page 437 character, and the UTF-8 form of a CP437 string.
+// Unicode code point of a code page 437 character (the glyph the PC screen shows: 0x01-0x1F
+// and 0x7F are symbols, 0x00 a blank, 0xFF a no-break space), and the UTF-8 form of a CP437
+// string.
 char32_t cp437_to_unicode(std::uint8_t ch);
 std::string cp437_to_utf8(std::string_view text);
+// The code page 437 byte whose glyph is the code point (a space for U+0020, never 0x00), or -1
+// when code page 437 has no such character.
+int unicode_to_cp437(char32_t cp);
 
 enum class CursorShape { hidden, normal, solid };
 
@@ -90,11 +102,15 @@ class Console {
   void gotoxy(int x, int y);            // window-relative; ignored outside the window
   int wherex() const;                   // window-relative
   int wherey() const;
+  // The cursor in absolute screen coordinates (what a backend shows).
+  int cursor_column() const { return cur_x_; }
+  int cursor_row() const { return cur_y_; }
   void cputs(std::string_view text);
   int cprintf(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void putch(std::uint8_t ch);
-  // Saves / restores the cells of a rectangle (absolute coordinates, inclusive). false when the
-  // rectangle lies outside the screen.
+  // Saves / restores the cells of a rectangle (absolute coordinates, inclusive), row by row from
+  // the top left. false, and nothing read or changed, when the rectangle is empty or not wholly
+  // on the screen, or (puttext) when cells does not hold exactly its width x height cells.
   bool gettext(int left, int top, int right, int bottom, std::vector<Cell>& cells) const;
   bool puttext(int left, int top, int right, int bottom, const std::vector<Cell>& cells);
 
@@ -104,7 +120,8 @@ class Console {
   const ScreenBuffer& screen() const { return screen_; }
   ScreenBuffer& screen() { return screen_; }
 
-  // Shows what was drawn (terminal); nothing elsewhere. Called by get_key() and finish().
+  // Shows what was drawn (terminal); nothing elsewhere. Called by get_key() and finish(), and
+  // after every drawing call, as output to the PC screen shows at once.
   virtual void refresh() {}
   // End of the program: the terminal backend gives the terminal back, the headless backend
   // writes the final screen to standard output. Safe to call more than once.
@@ -114,9 +131,12 @@ class Console {
   Console();
   // One raw key byte from the backend, or kEndOfInput.
   virtual int read_key_byte() = 0;
+  // Called after each call that changed the cells, the cursor or its shape.
+  virtual void changed() {}
 
  private:
   void advance_line();
+  void put_raw(std::uint8_t ch);
   ScreenBuffer screen_;
   int win_left_ = 1, win_top_ = 1, win_right_ = kScreenColumns, win_bottom_ = kScreenRows;
   int cur_x_ = 1, cur_y_ = 1;           // absolute
