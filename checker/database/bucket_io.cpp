@@ -1,0 +1,89 @@
+#include "checker/database/bucket_io.h"
+
+#include <array>
+
+#include "checker/database/directory_io.h"
+#include "checker/database/dupe_header.h"
+#include "checker/database/little_endian.h"
+#include "checker/database/slot_hash.h"
+#include "checker/database/store_io.h"
+
+namespace vx {
+
+namespace {
+
+bool read_record(DupeDatabase& db, std::int32_t offset, int global_depth, Bucket& bucket) {
+  FileStream& idx = db.idx_file;
+  std::array<std::uint8_t, 4 * BUCKET_CAPACITY> bytes{};
+  if (!read_at(idx, offset, bytes.data(), 2)) return false;
+  const int local_depth = bytes[0];
+  const int key_count = bytes[1];
+  if (key_count > BUCKET_CAPACITY || local_depth > global_depth) return false;
+  if (!read_exact(idx, bytes.data(), 4 * static_cast<std::size_t>(key_count))) return false;
+  bucket.local_depth = static_cast<std::uint8_t>(local_depth);
+  for (int i = 0; i < key_count; ++i) bucket.keys[i] = get_u32(&bytes[4 * i]);
+  for (int i = 0; i < key_count; ++i) {
+    // The key count is raised only once the key's sizes are read, so that a failure leaves
+    // nothing behind but cleared lists.
+    std::uint8_t count = 0;
+    if (!read_exact(idx, &count, 1) || count == 0 || count > MAX_SIZES_PER_KEY) return false;
+    if (!read_exact(idx, bytes.data(), 4 * std::size_t{count})) return false;
+    std::vector<std::uint32_t>& sizes = bucket.sizes[i];
+    for (int j = 0; j < count; ++j) sizes.push_back(get_u32(&bytes[4 * j]));
+    bucket.key_count = i + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool read_bucket(DupeDatabase& db, std::int32_t slot, Bucket& bucket) {
+  free_size_lists(bucket);
+  for (auto& sizes : bucket.sizes) sizes.clear();
+  bucket.keys.fill(0);
+  DupeHeader header;
+  std::int32_t offset = 0;
+  if (!read_valid_header(db, header) || slot < 0 || slot > header.top_slot ||
+      !read_slot(db, slot, offset) ||
+      !read_record(db, offset, header.global_depth, bucket)) {
+    free_size_lists(bucket);
+    for (auto& sizes : bucket.sizes) sizes.clear();
+    return false;
+  }
+  const SlotRange range = slot_range(bucket.local_depth, header.global_depth, slot);
+  bucket.first_slot = range.first;
+  bucket.last_slot = range.last;
+  return true;
+}
+
+bool write_bucket(DupeDatabase& db, const Bucket& bucket) {
+  const std::int32_t length = bucket_record_length(bucket);
+  std::int64_t place = 0;
+  if (auto fit = db.free_list.take_fit(length)) {
+    place = *fit;
+  } else {
+    place = db.idx_file.size();
+    if (place < 0 || place + length > INT32_MAX) {
+      db.failed_write = true;   // the file would outgrow its 32-bit offsets
+      return false;
+    }
+  }
+  if (!write_slots(db, bucket.first_slot, bucket.last_slot, static_cast<std::int32_t>(place)))
+    return false;
+  std::vector<std::uint8_t>& bytes = db.work->bytes;
+  bytes.clear();
+  encode_bucket_record(bucket, bytes);
+  return write_at(db, db.idx_file, place, bytes.data(), bytes.size());
+}
+
+bool release_bucket_space(DupeDatabase& db, const Bucket& bucket) {
+  std::int32_t offset = 0;
+  Bucket& stored = db.work->stored;
+  if (!read_slot(db, bucket.first_slot, offset) || !read_bucket(db, bucket.first_slot, stored))
+    return false;
+  add_free_block(db.free_list, offset, bucket_record_length(stored));
+  free_size_lists(stored);
+  return true;
+}
+
+}  // namespace vx

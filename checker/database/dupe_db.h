@@ -1,0 +1,92 @@
+#pragma once
+// The duplicate store: an extendible hash table of file signatures (CRC-32 and size) kept in
+// three files that share one base name, DUPE.IDX (bucket records), DUPE.IXX (directory) and
+// DUPE.IZX (header and free list). docs/duplicate-store.md describes the bytes.
+//
+// One DupeDatabase per run, owned by the run sequence. It is filled by dupe_db_open and
+// emptied by dupe_db_close; every other call requires an open store and leaves it open.
+// Everything runs on one thread. Between processes the store is guarded by its sharing mode:
+// DUPE.IDX is always opened first, exclusively, and is the lock of the whole store.
+//
+// Safety over the original behaviour (the bytes of every file are unchanged):
+//  - A run that ends without dupe_db_close (killed, crashed) never leaves a store that a
+//    later run misreads: before its first change a run saves the three files as they were
+//    at open in DUPE.SAV; a clean close deletes it; an open that finds it puts the saved
+//    files back, so the store holds exactly what it held at the last clean close.
+//  - Rebuilds through TEMPHASH.~~~ put the temporary beside the store and replace the old
+//    file atomically; no failure loses a file of the store.
+//  - The store is initialised only by the opener that holds DUPE.IDX and finds it empty, so
+//    two checkers that both find the store missing never empty what the other stored.
+//  - A lookup that cannot read what it needs returns the count -1; an insertion that cannot
+//    read what it must rewrite, or that would write a form the reader misreads (a 128th size
+//    under one key, a split beyond local depth 31, a bucket that breaks the layout), writes
+//    nothing.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "checker/database/free_list.h"
+#include "platform/file_stream.h"
+
+namespace vx {
+
+struct DupeWorkspace;   // working buckets reused by every operation (checker/database/bucket.h)
+
+struct DupeDatabase {
+  DupeDatabase();
+  ~DupeDatabase();
+  DupeDatabase(DupeDatabase&&) noexcept;
+  DupeDatabase& operator=(DupeDatabase&&) noexcept;
+
+  std::string base_name;   // program directory followed by "DUPE", at most 55 characters
+  FreeList free_list;      // free stretches of DUPE.IDX; the valid list while the store is open
+  FileStream idx_file;     // DUPE.IDX, open for update, exclusive
+  FileStream ixx_file;     // DUPE.IXX, open for update, exclusive
+  FileStream izx_file;     // DUPE.IZX, open for update, exclusive
+
+  // Run state, managed by the store itself.
+  bool writable = false;        // opened with mode 'w'
+  bool saved_at_open = false;   // DUPE.SAV holds the store as it was at open
+  bool failed_write = false;    // a write failed: the run's changes are rolled back
+  std::unique_ptr<DupeWorkspace> work;
+};
+
+inline constexpr int BUCKET_CAPACITY = 50;       // keys per bucket
+inline constexpr int MAX_SIZES_PER_KEY = 127;    // the count byte is read as a signed number
+inline constexpr int MAX_DEPTH = 31;             // local and global depth never go beyond
+inline constexpr std::size_t BASE_NAME_MAX = 55; // base name without the extension
+
+// Opens the store named by `base` ("C:\PCB\VEXTREL\DUPE"), creating an empty store when
+// DUPE.IDX is missing or empty, and reads its free list. `mode` is the sharing mode of the
+// three files: 'w' (the checker: update, exclusive) or 'r' (read only, others may read; no
+// creation, no repair, insertions write nothing). Each file is tried up to 1000 times
+// (open_shared). A store left by a run that never closed is put back as it was at that
+// run's open. Returns 0 when the store is open, 1 when it cannot be opened (base longer than
+// 55 characters, a file that cannot be opened or created, a repair that fails, a mode other
+// than 'r' or 'w'); then no stream is left open.
+int dupe_db_open(std::string_view base, DupeDatabase& db, char mode);
+
+// Writes the free list back into DUPE.IZX (through TEMPHASH.~~~ beside the store), closes
+// the three files and ends the run's protection (DUPE.SAV is deleted). When a write of the
+// run failed, DUPE.SAV is kept instead, so the next open rolls the store back to its state
+// at this run's open. Safe to call on a store that is not open (does nothing).
+void dupe_db_close(DupeDatabase& db);
+
+// Every size stored under `crc`: [0] = n, then the n sizes in stored order; {0} when the CRC
+// is not stored; {-1} when the store cannot be read (a short read of the header, a directory
+// entry or a bucket record, or a record that breaks the layout). Never changes the store.
+std::vector<std::int32_t> dupe_db_lookup(DupeDatabase& db, std::uint32_t crc);
+
+// Stores the pair (appends the size to the key's list without looking for it first; callers
+// insert only after a lookup did not return it). Splits buckets and doubles the directory as
+// needed. Writes nothing when the store cannot be read, when the key already holds 127
+// sizes, or when a split would need a local depth beyond 31 (then "Bucket size overflow!"
+// goes to standard output).
+void dupe_db_insert(DupeDatabase& db, std::uint32_t crc, std::uint32_t size);
+
+bool dupe_db_is_open(const DupeDatabase& db);
+
+}  // namespace vx

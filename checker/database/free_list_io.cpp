@@ -1,0 +1,48 @@
+#include "checker/database/free_list_io.h"
+
+#include "checker/database/little_endian.h"
+#include "checker/database/replace_through_temp.h"
+#include "checker/database/store_io.h"
+
+namespace vx {
+
+bool load_free_list(DupeDatabase& db) {
+  db.free_list.clear();
+  DupeHeader header;
+  if (!read_header(db, header)) return false;
+  const std::int64_t size = db.izx_file.size();
+  if (size < HEADER_BYTES) return false;
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size - HEADER_BYTES));
+  if (!read_at(db.izx_file, HEADER_BYTES, bytes.data(), bytes.size())) return false;
+  for (std::size_t at = 0; at + 8 <= bytes.size(); at += 8) {
+    const auto offset = static_cast<std::int32_t>(get_u32(&bytes[at]));
+    const auto length = static_cast<std::int32_t>(get_u32(&bytes[at + 4]));
+    if (length == -1) break;
+    (void)db.free_list.append_loaded({offset, length});
+  }
+  return true;
+}
+
+std::vector<std::uint8_t> encode_control_file(const DupeHeader& header, const FreeList& list) {
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(HEADER_BYTES + 8 * (list.size() + 1));
+  bytes.push_back(header.global_depth);
+  put_u32(bytes, static_cast<std::uint32_t>(header.top_slot));
+  for (const FreeBlock& block : list.blocks()) {
+    put_u32(bytes, static_cast<std::uint32_t>(block.offset));
+    put_u32(bytes, static_cast<std::uint32_t>(block.length));
+  }
+  put_u32(bytes, 0xFFFFFFFFu);
+  put_u32(bytes, 0xFFFFFFFFu);
+  return bytes;
+}
+
+bool save_free_list(DupeDatabase& db, const DupeHeader& header) {
+  const std::vector<std::uint8_t> bytes = encode_control_file(header, db.free_list);
+  db.free_list.clear();
+  return replace_through_temp(db, StoreFile::izx, [&](FileStream& temp) {
+    return temp.write(bytes.data(), bytes.size()) == bytes.size();
+  });
+}
+
+}  // namespace vx

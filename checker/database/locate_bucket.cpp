@@ -1,0 +1,38 @@
+#include "checker/database/locate_bucket.h"
+
+#include "checker/database/bucket_io.h"
+#include "checker/database/dupe_header.h"
+#include "checker/database/slot_hash.h"
+#include "checker/database/split_bucket.h"
+
+namespace vx {
+
+Locate locate_bucket(DupeDatabase& db, std::uint32_t key, Bucket& bucket) {
+  DupeHeader header;
+  if (!read_valid_header(db, header)) return Locate::unreadable;
+  const std::int32_t slot = slot_of(key, header.global_depth);
+  if (header.top_slot < slot) return Locate::beyond_top;
+  if (!read_bucket(db, slot, bucket)) return Locate::unreadable;
+  return find_key(bucket, key) >= 0 ? Locate::found : Locate::absent;
+}
+
+InsertStep insert_into_bucket(DupeDatabase& db, Bucket& bucket, std::uint32_t key,
+                              std::uint32_t size) {
+  const int index = find_key(bucket, key);
+  if (index >= 0) {
+    // A 128th size would need a count byte that the reader takes as negative.
+    if (bucket.sizes[index].size() >= MAX_SIZES_PER_KEY) return InsertStep::refused;
+    bucket.sizes[index].push_back(size);
+  } else if (bucket.key_count >= BUCKET_CAPACITY) {
+    return split_bucket(db, bucket) ? InsertStep::again : InsertStep::refused;
+  } else {
+    bucket.keys[bucket.key_count] = key;
+    bucket.sizes[bucket.key_count].assign(1, size);
+    ++bucket.key_count;
+  }
+  // The stored record is released first, while the directory still names it.
+  if (!release_bucket_space(db, bucket)) return InsertStep::refused;
+  return write_bucket(db, bucket) ? InsertStep::done : InsertStep::refused;
+}
+
+}  // namespace vx

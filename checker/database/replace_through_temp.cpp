@@ -1,0 +1,34 @@
+#include "checker/database/replace_through_temp.h"
+
+#include "checker/database/store_file.h"
+#include "platform/file_ops.h"
+
+namespace vx {
+
+bool replace_through_temp(DupeDatabase& db, StoreFile which,
+                          const std::function<bool(FileStream&)>& write_content) {
+  const std::string temp = temp_hash_name(db.base_name);
+  const std::string name = store_file_name(db.base_name, which == StoreFile::ixx ? ".IXX" : ".IZX");
+  FileStream& field = which == StoreFile::ixx ? db.ixx_file : db.izx_file;
+
+  // open_shared's update mode does not truncate: an older, longer temporary would keep its
+  // tail behind the new content.
+  if (file_exists(temp)) (void)delete_file(temp);
+  FileStream temporary;
+  if (!open_store_file(temp, 'w', temporary)) return false;
+  const bool written = temporary.seek(0) && write_content(temporary) && temporary.sync();
+  const bool closed = temporary.close() == DosError::ok;
+  if (!written || !closed) {
+    (void)delete_file(temp);
+    return false;
+  }
+  // The old file is closed before the replace and opened again after it; the store stays
+  // locked meanwhile, since DUPE.IDX, which every opener takes first, remains open.
+  (void)field.close();
+  const bool replaced = replace_file(temp, name) == DosError::ok;
+  if (!replaced) (void)delete_file(temp);
+  const bool reopened = open_store_file(name, 'w', field);
+  return replaced && reopened;
+}
+
+}  // namespace vx
