@@ -1,0 +1,89 @@
+// Page 1, Archiver Support: the twelve fields of definition `selection`.
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "setup/archiver_fields.h"
+#include "setup/detect.h"
+#include "setup/field_editor.h"
+#include "setup/help_topics.h"
+#include "setup/navigation.h"
+#include "setup/pages.h"
+#include "setup/toolkit.h"
+
+namespace vx::setup {
+
+namespace {
+
+bool same_letters(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::toupper(static_cast<unsigned char>(a[i])) !=
+        std::toupper(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return true;
+}
+
+std::string program_status(const std::string& program) {
+  if (auto found = find_on_path(program)) return *found + " found";
+  return program + " not found!  Please put in path.";
+}
+
+void draw_archiver_page(Console& con, const SetupState& state) {
+  draw_page_frame(con, state, "Vextrel Setup: Archive Support", 3, 21);
+  for (const ArchiverField& f : kArchiverFields) {
+    put_text(con, 10, f.row, color::white, color::blue, f.label);
+  }
+}
+
+void draw_archiver_values(Console& con, const ArchiverDef& def) {
+  for (const ArchiverField& f : kArchiverFields) {
+    put_text(con, 40, f.row, color::white, color::blue, std::string(static_cast<std::size_t>(f.blank_run), ' '));
+    put_text(con, 40, f.row, color::white, color::blue, def.*f.member);
+  }
+  // The status lines are cleared first, so that a shorter line or an archiver that is now
+  // the dearchiver leaves nothing of the previous pass behind.
+  const std::string blank(63, ' ');
+  put_text(con, 10, 17, color::light_gray, color::blue, blank);
+  put_text(con, 10, 18, color::light_gray, color::blue, blank);
+  put_text(con, 10, 17, color::light_gray, color::blue, program_status(def.dearchiver));
+  if (!same_letters(def.archiver, def.dearchiver)) {
+    put_text(con, 10, 18, color::light_gray, color::blue, program_status(def.archiver));
+  }
+}
+
+}  // namespace
+
+PageExit run_archiver_page(Console& con, DupeConfig& config, SetupState& state) {
+  draw_archiver_page(con, state);
+  state.field = 1;
+  const int slot = std::clamp(state.selection, 1, static_cast<int>(MAX_ARCHIVERS)) - 1;
+  ArchiverDef& def = config.archivers[static_cast<std::size_t>(slot)];
+  for (;;) {
+    draw_archiver_values(con, def);
+    const ArchiverField& f = kArchiverFields[static_cast<std::size_t>(state.field - 1)];
+    std::string& value = def.*f.member;
+    const std::string old_extension = def.extension;
+    con.textcolor(color::white);
+    con.textbackground(color::blue);
+    const FieldResult result = edit_text_field(con, 40, f.row, f.width, value, f.max_chars);
+    if (f.member == &ArchiverDef::extension && !same_letters(def.extension, old_extension)) {
+      fill_known_archiver(def);
+    }
+    switch (navigate(state, result, kArchiverFieldCount)) {
+      case PageStep::stay: break;
+      case PageStep::leave: return PageExit::leave;
+      case PageStep::quit: return PageExit::quit;
+      case PageStep::help:
+        switch (run_help_topic(con, state, help_topic_for(kPageArchivers, state.field))) {
+          case HelpStep::same_field: break;
+          case HelpStep::redraw: return PageExit::leave;
+          case HelpStep::error: return PageExit::error;
+        }
+        break;
+    }
+  }
+}
+
+}  // namespace vx::setup

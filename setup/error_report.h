@@ -1,0 +1,27 @@
+#pragma once
+// The setup program's error report: the failures it cannot work around end here, with a
+// title, a cause and a remedy on a cleared screen.
+//
+//   -1  the default work directory is longer than 59 characters (start-up)
+//   -2  a help topic from 31 to 90, which belongs to no page
+//   -3  an INI writer failed while saving
+//   -8  MORVAINE.INI cannot be opened for reading after it was written
+
+#include <string>
+
+#include "platform/console/console.h"
+#include "setup/setup_state.h"
+
+namespace vx::setup {
+
+// The message of an error number (its title, cause and remedy), as written after the
+// "Execution Error" line.
+std::string error_message(int number, const SetupState& state);
+
+// Clears the screen (white on black), writes "\r\nExecution Error: %d\r\n", the message and
+// "\r\n\n", shows the cursor and returns the exit status: the number's low 8 bits (-1 gives
+// 255, -3 gives 253, -8 gives 248). The caller ends the program with it; every file of the
+// program is closed by then, as files are closed by the scopes that opened them.
+int report_error(Console& con, int number, const SetupState& state);
+
+}  // namespace vx::setup

@@ -1,0 +1,29 @@
+#include <cstdio>
+
+#include "checker/driver/screen_helpers.h"
+#include "setup/pages.h"
+#include "setup/toolkit.h"
+
+namespace vx::setup {
+
+void draw_page_frame(Console& con, const SetupState& state, const char* title, int box_top,
+                     int box_bottom) {
+  draw_page_key_bar(con);
+  con.textcolor(color::white);
+  con.textbackground(color::black);
+  con.gotoxy(1, 24);
+  con.cprintf("Page %d of %d ", state.page, state.page_count);
+  draw_title_bar(con, title);
+  draw_box(con, 7, 73, box_top, box_bottom, color::blue);
+}
+
+PageExit run_page(Console& con, DupeConfig& config, SetupState& state) {
+  switch (state.page) {
+    case kPageArchivers: return run_archiver_page(con, config, state);
+    case kPageExtensions: return run_extensions_page(con, config, state);
+    case kPageDatabase: return run_database_page(con, config, state);
+    default: return run_upload_page(con, config, state);
+  }
+}
+
+}  // namespace vx::setup

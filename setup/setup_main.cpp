@@ -1,0 +1,87 @@
+#include "setup/setup_main.h"
+
+#include "platform/drive_map.h"
+#include "setup/detect.h"
+#include "setup/error_report.h"
+#include "setup/menus.h"
+#include "setup/pages.h"
+#include "setup/save.h"
+#include "setup/toolkit.h"
+
+namespace vx::setup {
+
+int setup_start(const std::vector<std::string>& arguments, DupeConfig& config,
+                SetupState& state) {
+  std::string directory;
+  if (current_directory(0, directory) != DosError::ok) directory.clear();
+  state.program_dir = std::string(1, current_drive()) + ":\\" + directory;
+  // At a drive's root the directory is empty: the name follows the root's backslash.
+  const std::string work =
+      state.program_dir + (state.program_dir.ends_with('\\') ? "" : "\\") + "DUPEWORK";
+  if (work.size() > kWorkMax) return -1;
+
+  config = DupeConfig{};
+  state.ini_path = arguments.empty() ? "MORVAINE.INI" : arguments[0];
+  if (state.ini_path.size() > kIniPathMax) return -8;
+
+  detect_archivers(config);
+  config.EXEExt[0] = "EXE";
+  config.EXEExt[1] = "COM";
+  config.exe_ext_count = 2;
+  config.Work = work;
+  config.Recurse = true;
+  config.LogDupes = false;
+  config.LogUploads = false;
+  config.PercentEXE = 1;
+  config.PercentALL = 50;
+  // Values found in the file replace these; a missing or version-less file changes nothing.
+  (void)load_config(state.ini_path, config);
+
+  state.page = 0;
+  state.page_count = kPageCount;
+  state.field = 1;
+  state.selection = 1;
+  state.archive_menu = false;
+  return 0;
+}
+
+int run_screens(Console& con, DupeConfig& config, SetupState& state) {
+  for (;;) {
+    draw_backdrop(con);
+    if (state.page == 0) {
+      switch (run_menu(con, config, state)) {
+        case MenuStep::redraw: continue;
+        case MenuStep::save: return 0;
+        case MenuStep::quit: return kExitInputEnded;
+      }
+    }
+    switch (run_page(con, config, state)) {
+      case PageExit::leave: continue;
+      case PageExit::quit: return kExitInputEnded;
+      case PageExit::error: return -2;
+    }
+  }
+}
+
+int setup_main(Console& con, const std::vector<std::string>& arguments) {
+  con.textmode();
+  con.textbackground(color::black);
+  con.set_cursor_type(CursorShape::hidden);
+  con.clrscr();
+  put_text(con, 28, 12, color::light_gray, color::black, "Scanning your system....");
+
+  DupeConfig config;
+  SetupState state;
+  if (const int error = setup_start(arguments, config, state); error != 0) {
+    return report_error(con, error, state);
+  }
+  const int screens = run_screens(con, config, state);
+  if (screens == kExitInputEnded) return kExitInputEnded;
+  if (screens < 0) return report_error(con, screens, state);
+  if (const int error = save_config(con, config, state); error != 0) {
+    return report_error(con, error, state);
+  }
+  return 0;
+}
+
+}  // namespace vx::setup

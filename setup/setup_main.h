@@ -1,0 +1,38 @@
+#pragma once
+// The setup program KELVANTO: start-up (detected archivers and defaults, then MORVAINE.INI
+// over them), the menus and pages, and on leaving the main menu the save.
+
+#include <string>
+#include <vector>
+
+#include "config/dupe_config.h"
+#include "platform/console/console.h"
+#include "setup/setup_state.h"
+
+namespace vx::setup {
+
+// Exit status when the key source ends before the sysop leaves the main menu: nothing is
+// saved, and the status tells a script that the run did not finish.
+inline constexpr int kExitInputEnded = 1;
+
+// The program's longest default work directory and MORVAINE.INI path.
+inline constexpr std::size_t kWorkMax = CONFIG_WORK_SIZE - 1;
+inline constexpr std::size_t kIniPathMax = 59;
+
+// Start-up steps 2 to 8 without the screen: the program directory and default work
+// directory from the current drive and directory, the empty record, ini_path, detection,
+// defaults and load_config. Returns 0, or -1 when the default work directory is longer than
+// 59 characters, or -8 when the MORVAINE.INI path given is longer than 59 characters (no
+// file of that path could be written, so the run stops before any edit is made).
+int setup_start(const std::vector<std::string>& arguments, DupeConfig& config,
+                SetupState& state);
+
+// The menus and pages until Esc on the main menu (0), the end of the key source
+// (kExitInputEnded) or an error (a negative number).
+int run_screens(Console& con, DupeConfig& config, SetupState& state);
+
+// The whole program; `arguments` are those after the program name. Returns the exit status:
+// 0 after a successful save, kExitInputEnded, or an error's status (setup/error_report.h).
+int setup_main(Console& con, const std::vector<std::string>& arguments);
+
+}  // namespace vx::setup
