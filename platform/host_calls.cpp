@@ -53,6 +53,13 @@ int PosixHostCalls::nanosleep(const struct timespec* request, struct timespec* r
   return ::nanosleep(request, remain);
 }
 const char* PosixHostCalls::getenv(const char* name) { return ::getenv(name); }
+int PosixHostCalls::isatty(int fd) { return ::isatty(fd); }
+int PosixHostCalls::poll(struct pollfd* fds, nfds_t n, int timeout_ms) {
+  return ::poll(fds, n, timeout_ms);
+}
+int PosixHostCalls::clock_gettime(clockid_t clock, struct timespec* t) {
+  return ::clock_gettime(clock, t);
+}
 
 namespace {
 HostCalls* g_current = nullptr;

@@ -9,6 +9,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <time.h>
@@ -54,6 +55,11 @@ class HostCalls {
   virtual struct tm* localtime_r(const time_t* t, struct tm* result) = 0;
   virtual int nanosleep(const struct timespec* request, struct timespec* remain) = 0;
   virtual const char* getenv(const char* name) = 0;
+
+  // The console's calls: is a descriptor a terminal, wait for input, a monotonic clock.
+  virtual int isatty(int fd) = 0;
+  virtual int poll(struct pollfd* fds, nfds_t n, int timeout_ms) = 0;
+  virtual int clock_gettime(clockid_t clock, struct timespec* t) = 0;
 };
 
 // Calls straight through to POSIX.
@@ -88,6 +94,9 @@ class PosixHostCalls : public HostCalls {
   struct tm* localtime_r(const time_t* t, struct tm* result) override;
   int nanosleep(const struct timespec* request, struct timespec* remain) override;
   const char* getenv(const char* name) override;
+  int isatty(int fd) override;
+  int poll(struct pollfd* fds, nfds_t n, int timeout_ms) override;
+  int clock_gettime(clockid_t clock, struct timespec* t) override;
 };
 
 // Forwards every call to another table; the base of every test double.
@@ -129,6 +138,11 @@ class ForwardingHostCalls : public HostCalls {
     return inner_.nanosleep(q, r);
   }
   const char* getenv(const char* n) override { return inner_.getenv(n); }
+  int isatty(int fd) override { return inner_.isatty(fd); }
+  int poll(struct pollfd* f, nfds_t n, int t) override { return inner_.poll(f, n, t); }
+  int clock_gettime(clockid_t c, struct timespec* t) override {
+    return inner_.clock_gettime(c, t);
+  }
 
  protected:
   HostCalls& inner() { return inner_; }

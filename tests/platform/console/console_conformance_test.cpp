@@ -24,7 +24,7 @@ class ConsoleConformance : public ::testing::Test {
   Backend backend_;
 };
 
-using Backends = ::testing::Types<testing::MemoryBackend>;
+using Backends = ::testing::Types<testing::MemoryBackend, testing::HeadlessBackend>;
 TYPED_TEST_SUITE(ConsoleConformance, Backends);
 
 std::string blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }

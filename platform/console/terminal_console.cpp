@@ -1,0 +1,181 @@
+// Terminal console: the cell buffer drawn with ncursesw, keys decoded from raw terminal bytes.
+#define NCURSES_NOMACROS 1
+#define NCURSES_WIDECHAR 1
+#include "platform/console/terminal_console.h"
+
+#include <curses.h>
+#include <langinfo.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstring>
+#include <ctime>
+#include <cwchar>
+
+#include "platform/host_calls.h"
+
+namespace vx {
+namespace {
+
+// PC colour numbers (blue is 1, red 4) to curses colour numbers (red is 1, blue 4).
+constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
+                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+std::int64_t now_ms() {
+  timespec t{};
+  host().clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<std::int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// The glyphs are Unicode; a terminal in a non-UTF-8 locale would show them as question marks,
+// so the character type falls back to the C library's UTF-8 locale.
+void use_utf8_locale() {
+  std::setlocale(LC_ALL, "");
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
+// ncurses reads and writes through stdio streams; each gets its own descriptor so closing the
+// stream leaves the caller's descriptor open.
+std::FILE* stream_for(int fd, const char* mode) {
+  const int copy = ::dup(fd);
+  if (copy < 0) return nullptr;
+  std::FILE* f = ::fdopen(copy, mode);
+  if (f == nullptr) ::close(copy);
+  return f;
+}
+
+}  // namespace
+
+TerminalConsole::TerminalConsole(int input_fd, int output_fd, const char* term_type)
+    : input_fd_(input_fd), output_fd_(output_fd) {
+  use_utf8_locale();
+  in_ = stream_for(input_fd, "r");
+  out_ = stream_for(output_fd, "w");
+  if (in_ == nullptr || out_ == nullptr) {
+    finished_ = true;
+    return;
+  }
+  screen_ = newterm(term_type, out_, in_);
+  if (screen_ == nullptr) {
+    finished_ = true;
+    return;
+  }
+  set_term(screen_);
+  raw();
+  noecho();
+  nonl();
+  keypad(stdscr, FALSE);
+  intrflush(stdscr, FALSE);
+  leaveok(stdscr, FALSE);
+  if (has_colors() && start_color() == OK) {
+    colours_ = true;
+    // Pair 0 is the terminal's default; make it the PC's light grey on black, which pair_for
+    // gives number 0.
+    assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+    colours16_ = COLORS >= 16 && COLOR_PAIRS >= 128;
+  }
+  refresh();
+}
+
+TerminalConsole::~TerminalConsole() { finish(); }
+
+short TerminalConsole::pair_for(int fg, int bg) {
+  const int base_fg = colours16_ ? fg : (fg & 7);
+  const int pair = (base_fg ^ 7) * 8 + bg;  // light grey (7) on black (0) is pair 0
+  if (pair != 0 && !pair_ready_[static_cast<std::size_t>(pair)]) {
+    const short curses_fg = static_cast<short>(kCursesColour[base_fg & 7] + (base_fg & 8));
+    init_pair(static_cast<short>(pair), curses_fg, kCursesColour[bg & 7]);
+    pair_ready_[static_cast<std::size_t>(pair)] = true;
+  }
+  return static_cast<short>(pair);
+}
+
+void TerminalConsole::refresh() {
+  if (finished_) return;
+  set_term(screen_);
+  const ScreenBuffer& now = screen();
+  for (int row = 1; row <= kScreenRows; ++row) {
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      const Cell& cell = now.at(column, row);
+      if (drawn_once_ && drawn_.at(column, row) == cell) continue;
+      drawn_.at(column, row) = cell;
+      const wchar_t text[2] = {static_cast<wchar_t>(cp437_to_unicode(cell.ch)), L'\0'};
+      attr_t attrs = A_NORMAL;
+      short pair = 0;
+      if (colours_) {
+        pair = pair_for(cell.fg, cell.bg);
+        if (!colours16_ && cell.fg >= 8) attrs |= A_BOLD;
+      } else if (cell.fg >= 8) {
+        attrs |= A_BOLD;
+      }
+      cchar_t cc;
+      setcchar(&cc, text, attrs, pair, nullptr);
+      // The bottom right cell cannot advance the curses cursor; the cell is drawn all the same.
+      (void)mvwadd_wch(stdscr, row - 1, column - 1, &cc);
+    }
+  }
+  drawn_once_ = true;
+  switch (cursor_type()) {
+    case CursorShape::hidden: curs_set(0); break;
+    case CursorShape::normal: curs_set(1); break;
+    case CursorShape::solid: curs_set(2); break;
+  }
+  wmove(stdscr, cursor_row() - 1, cursor_column() - 1);
+  wnoutrefresh(stdscr);
+  doupdate();
+}
+
+int TerminalConsole::read_key_byte() {
+  for (;;) {
+    if (decoder_.has_key()) return decoder_.next_key();
+    if (input_ended_) return kEndOfInput;
+    const int wait = decoder_.wait_ms(now_ms());
+    if (wait == 0) {
+      decoder_.tick(now_ms());
+      continue;
+    }
+    pollfd p{input_fd_, POLLIN, 0};
+    const int r = host().poll(&p, 1, wait);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      input_ended_ = true;
+      decoder_.end_of_input();
+      continue;
+    }
+    if (r == 0) {
+      decoder_.tick(now_ms());
+      continue;
+    }
+    unsigned char bytes[64];
+    const ssize_t n = host().read(input_fd_, bytes, sizeof bytes);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) {
+      input_ended_ = true;
+      decoder_.end_of_input();
+      continue;
+    }
+    const std::int64_t t = now_ms();
+    for (ssize_t i = 0; i < n; ++i) decoder_.feed(bytes[i], t);
+  }
+}
+
+void TerminalConsole::finish() {
+  if (finished_) return;
+  refresh();
+  finished_ = true;
+  curs_set(1);
+  endwin();
+  delscreen(screen_);
+  screen_ = nullptr;
+  std::fclose(in_);
+  in_ = nullptr;
+  // The terminal is back in its own mode (and on its normal screen); leave the last screen's
+  // text there.
+  const std::string text = screen().text();
+  std::fwrite(text.data(), 1, text.size(), out_);
+  std::fclose(out_);
+  out_ = nullptr;
+}
+
+}  // namespace vx

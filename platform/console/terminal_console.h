@@ -1,0 +1,59 @@
+#pragma once
+// The console of a program whose standard output is a terminal, drawn with ncursesw.
+//
+// Cells are shown with the code page 437 characters as their Unicode equivalents, in the 16 PC
+// colours when the terminal has 16 (and 128 colour pairs), else in 8 with bold standing for
+// the bright foregrounds. The cursor follows the console's cursor and shape. Keys are read as
+// raw bytes from the input descriptor (ncurses' own key decoding is off) and turned into DOS
+// keys by KeyDecoder; the end of the input gives kEndOfInput.
+//
+// Only one terminal console may exist at a time. finish() (also run by the destructor) gives
+// the terminal back in the state it was found and then prints the final screen's text on it,
+// so that the last screen stays readable after the program ends, as it does on DOS.
+// The descriptors are not owned and must stay open while the console lives.
+
+#include <array>
+#include <cstdio>
+
+#include "platform/console/console.h"
+#include "platform/console/key_decoder.h"
+
+struct screen;  // ncurses' SCREEN, kept out of this header with its macros
+
+namespace vx {
+
+class TerminalConsole : public Console {
+ public:
+  // Takes over the terminal; ok() tells whether that worked (the caller then uses another
+  // backend). term_type null means the TERM environment variable.
+  TerminalConsole(int input_fd = 0, int output_fd = 1, const char* term_type = nullptr);
+  ~TerminalConsole() override;
+  bool ok() const { return screen_ != nullptr; }
+  bool has_16_colours() const { return colours16_; }
+
+  void refresh() override;
+  void finish() override;
+
+ protected:
+  int read_key_byte() override;
+  void changed() override { refresh(); }
+
+ private:
+  short pair_for(int fg, int bg);
+
+  int input_fd_;
+  int output_fd_;
+  std::FILE* in_ = nullptr;
+  std::FILE* out_ = nullptr;
+  ::screen* screen_ = nullptr;
+  bool colours_ = false;
+  bool colours16_ = false;
+  bool input_ended_ = false;
+  bool finished_ = false;
+  bool drawn_once_ = false;
+  ScreenBuffer drawn_;  // what the terminal shows now
+  std::array<bool, 128> pair_ready_{};
+  KeyDecoder decoder_;
+};
+
+}  // namespace vx
