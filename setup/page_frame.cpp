@@ -17,13 +17,4 @@ void draw_page_frame(Console& con, const SetupState& state, const char* title, i
   draw_box(con, 7, 73, box_top, box_bottom, color::blue);
 }
 
-PageExit run_page(Console& con, DupeConfig& config, SetupState& state) {
-  switch (state.page) {
-    case kPageArchivers: return run_archiver_page(con, config, state);
-    case kPageExtensions: return run_extensions_page(con, config, state);
-    case kPageDatabase: return run_database_page(con, config, state);
-    default: return run_upload_page(con, config, state);
-  }
-}
-
 }  // namespace vx::setup
