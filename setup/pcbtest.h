@@ -13,6 +13,9 @@
 
 namespace vx::setup {
 
+// A directory and a name joined by one backslash (none added after a drive's root "C:\").
+std::string join_dir(std::string_view dir, std::string_view name);
+
 // `program_dir` followed by "\VEXTREL" (one backslash also at a drive's root): a batch file
 // holding a line that begins with it has been changed already.
 std::string pcbtest_marker(std::string_view program_dir);
