@@ -11,7 +11,11 @@ std::string_view to_string(DosError error) {
     case DosError::too_many_open_files: return "too many open files";
     case DosError::access_denied: return "access denied";
     case DosError::invalid_handle: return "invalid handle";
+    case DosError::memory_trashed: return "memory control blocks destroyed";
     case DosError::insufficient_memory: return "insufficient memory";
+    case DosError::invalid_block: return "invalid memory block address";
+    case DosError::bad_environment: return "invalid environment";
+    case DosError::bad_format: return "invalid format";
     case DosError::invalid_drive: return "invalid drive";
     case DosError::current_directory: return "attempt to remove the current directory";
     case DosError::not_same_device: return "not same device";

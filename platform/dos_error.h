@@ -17,7 +17,11 @@ enum class [[nodiscard]] DosError : std::uint8_t {
   access_denied = 5,        // read-only file, directory where a file is wanted, name exists,
                             // directory not empty, not a regular file
   invalid_handle = 6,
+  memory_trashed = 7,       // the chain of memory control blocks is broken
   insufficient_memory = 8,
+  invalid_block = 9,        // a memory block address that is not in the chain
+  bad_environment = 10,     // an environment block that is too large or malformed
+  bad_format = 11,          // a program file that cannot be loaded
   invalid_drive = 15,       // the drive letter is not mapped
   current_directory = 16,   // attempt to remove the current directory
   not_same_device = 17,     // rename or replace across drives or host file systems

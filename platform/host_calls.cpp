@@ -2,6 +2,8 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace vx {
@@ -60,6 +62,23 @@ int PosixHostCalls::poll(struct pollfd* fds, nfds_t n, int timeout_ms) {
 int PosixHostCalls::clock_gettime(clockid_t clock, struct timespec* t) {
   return ::clock_gettime(clock, t);
 }
+int PosixHostCalls::dup(int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); }
+int PosixHostCalls::dup2(int fd, int target) { return ::dup2(fd, target); }
+int PosixHostCalls::pipe2(int fds[2], int flags) { return ::pipe2(fds, flags); }
+int PosixHostCalls::fstatfs(int fd, struct statfs* st) { return ::fstatfs(fd, st); }
+pid_t PosixHostCalls::fork() { return ::fork(); }
+int PosixHostCalls::execve(const char* path, char* const argv[], char* const envp[]) {
+  return ::execve(path, argv, envp);
+}
+pid_t PosixHostCalls::waitpid(pid_t pid, int* status, int options) {
+  return ::waitpid(pid, status, options);
+}
+int PosixHostCalls::kill(pid_t pid, int signal) { return ::kill(pid, signal); }
+int PosixHostCalls::setpgid(pid_t pid, pid_t group) { return ::setpgid(pid, group); }
+int PosixHostCalls::close_range(unsigned first, unsigned last, int flags) {
+  return ::close_range(first, last, flags);
+}
+void PosixHostCalls::_exit(int status) { ::_exit(status); }
 
 namespace {
 HostCalls* g_current = nullptr;

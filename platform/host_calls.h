@@ -5,16 +5,19 @@
 // ForwardingHostCalls and override the one operation whose behaviour changes.
 //
 // Each operation has the meaning, arguments and results (including errno) of the POSIX call
-// of the same name.
+// of the same name. The real table's open and dup set close-on-exec, so that no descriptor
+// reaches a child program unless dup2 puts it there on purpose.
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/types.h>
 #include <time.h>
 
 #include <cstddef>
+#include <cstdlib>
 
 namespace vx {
 
@@ -60,6 +63,18 @@ class HostCalls {
   virtual int isatty(int fd) = 0;
   virtual int poll(struct pollfd* fds, nfds_t n, int timeout_ms) = 0;
   virtual int clock_gettime(clockid_t clock, struct timespec* t) = 0;
+  // Processes and descriptors, for running a child program.
+  virtual int dup(int fd) = 0;
+  virtual int dup2(int fd, int target) = 0;
+  virtual int pipe2(int fds[2], int flags) = 0;
+  virtual int fstatfs(int fd, struct statfs* st) = 0;
+  virtual pid_t fork() = 0;
+  virtual int execve(const char* path, char* const argv[], char* const envp[]) = 0;
+  virtual pid_t waitpid(pid_t pid, int* status, int options) = 0;
+  virtual int kill(pid_t pid, int signal) = 0;
+  virtual int setpgid(pid_t pid, pid_t group) = 0;
+  virtual int close_range(unsigned first, unsigned last, int flags) = 0;
+  [[noreturn]] virtual void _exit(int status) = 0;
 };
 
 // Calls straight through to POSIX.
@@ -97,6 +112,17 @@ class PosixHostCalls : public HostCalls {
   int isatty(int fd) override;
   int poll(struct pollfd* fds, nfds_t n, int timeout_ms) override;
   int clock_gettime(clockid_t clock, struct timespec* t) override;
+  int dup(int fd) override;
+  int dup2(int fd, int target) override;
+  int pipe2(int fds[2], int flags) override;
+  int fstatfs(int fd, struct statfs* st) override;
+  pid_t fork() override;
+  int execve(const char* path, char* const argv[], char* const envp[]) override;
+  pid_t waitpid(pid_t pid, int* status, int options) override;
+  int kill(pid_t pid, int signal) override;
+  int setpgid(pid_t pid, pid_t group) override;
+  int close_range(unsigned first, unsigned last, int flags) override;
+  [[noreturn]] void _exit(int status) override;
 };
 
 // Forwards every call to another table; the base of every test double.
@@ -142,6 +168,22 @@ class ForwardingHostCalls : public HostCalls {
   int poll(struct pollfd* f, nfds_t n, int t) override { return inner_.poll(f, n, t); }
   int clock_gettime(clockid_t c, struct timespec* t) override {
     return inner_.clock_gettime(c, t);
+  }
+  int dup(int fd) override { return inner_.dup(fd); }
+  int dup2(int fd, int t) override { return inner_.dup2(fd, t); }
+  int pipe2(int fds[2], int f) override { return inner_.pipe2(fds, f); }
+  int fstatfs(int fd, struct statfs* st) override { return inner_.fstatfs(fd, st); }
+  pid_t fork() override { return inner_.fork(); }
+  int execve(const char* p, char* const a[], char* const e[]) override {
+    return inner_.execve(p, a, e);
+  }
+  pid_t waitpid(pid_t p, int* s, int o) override { return inner_.waitpid(p, s, o); }
+  int kill(pid_t p, int s) override { return inner_.kill(p, s); }
+  int setpgid(pid_t p, pid_t g) override { return inner_.setpgid(p, g); }
+  int close_range(unsigned f, unsigned l, int fl) override { return inner_.close_range(f, l, fl); }
+  [[noreturn]] void _exit(int s) override {
+    inner_._exit(s);
+    std::abort();   // a table whose _exit returned is broken
   }
 
  protected:
