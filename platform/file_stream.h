@@ -65,13 +65,15 @@ class FileStream {
   DosError close();
 
   // Reads up to n bytes (after translation); fewer at the end of the file or on an error.
+  // A stream opened with OpenMode::append is write-only: reading it fails (error()).
   std::size_t read(void* buffer, std::size_t n);
   // Writes n bytes (before translation); returns how many were accepted.
   std::size_t write(const void* buffer, std::size_t n);
   std::size_t write(std::string_view text) { return write(text.data(), text.size()); }
   int getc();                                       // next byte, or -1 at the end
-  // As fgets: reads up to max_chars characters, stopping after a "\n" (which is kept).
-  // Returns false when nothing could be read.
+  // As fgets: reads up to max_chars characters, stopping after a "\n" (which is kept); a
+  // caller that imitates fgets(buffer, N) passes N - 1. Returns false when nothing could be
+  // read (also when max_chars is 0).
   bool gets(std::string& line, std::size_t max_chars);
   int printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
   int vprintf(const char* format, std::va_list args);
@@ -84,6 +86,9 @@ class FileStream {
   bool sync();                                      // flush and make durable (fsync)
   bool eof() const;                                 // a read hit the end
   bool error() const;                               // a read or write failed
+  // Why the last failing operation failed (disk_full, write_fault, read_fault, ...);
+  // ok while nothing has failed.
+  DosError last_error() const;
 
  private:
   struct Impl;

@@ -1,0 +1,45 @@
+#pragma once
+// The process-wide drive state behind platform/drive_map.h: the map, the current drive and
+// every drive's current directory. Internal to platform/.
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos_error.h"
+#include "platform/drive_map.h"
+
+namespace vx {
+
+struct DriveState {
+  DriveMap map;
+  char current = 'C';                   // upper-case letter
+  std::array<std::string, 26> cwd{};    // "PCB\UPLOAD", "" at the root
+};
+
+// Initialised from the environment and the host working directory at first use.
+DriveState& drive_state();
+
+// A DOS path taken apart: drive letter (upper case) and the folded components, in the case
+// they were written.
+struct DosPath {
+  char drive = 'C';
+  std::vector<std::string> components;
+  std::string text() const;   // "C:\PCB\UPLOAD", "C:\" for the root
+};
+
+// Splits a DOS path into its absolute form (see dos_full_path). Errors: invalid_drive,
+// path_not_found (empty path, NUL byte, climbs above the root).
+DosError split_dos_path(std::string_view dos_path, DosPath& out);
+
+// Host path of a split path; the errors of to_host.
+DosError resolve_host_path(const DosPath& path, Resolve mode, std::string& host_path);
+
+// The host directory of a drive without a trailing slash ("" for the host root "/").
+std::string host_root_prefix(const std::string& root);
+
+// ASCII case-insensitive equality, as DOS compares names.
+bool same_name_ignoring_case(std::string_view a, std::string_view b);
+
+}  // namespace vx

@@ -1,0 +1,87 @@
+#include "platform/share_lock.h"
+
+#include <cerrno>
+#include <cstdint>
+
+#include "platform/host_calls.h"
+
+namespace vx {
+namespace {
+
+// Far above any file this system handles, and below the largest offset a lock can name.
+constexpr off_t kLockBase = INT64_MAX - 64;
+
+enum LockByte : off_t { has_read = 0, has_write = 1, denies_read = 2, denies_write = 3 };
+
+struct flock byte_lock(short type, LockByte which) {
+  struct flock lock{};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = kLockBase + which;
+  lock.l_len = 1;
+  lock.l_pid = 0;   // required for open-file-description locks
+  return lock;
+}
+
+bool announce(int fd, LockByte which) {
+  struct flock lock = byte_lock(F_RDLCK, which);
+  return host().fcntl_lock(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+void withdraw(int fd, LockByte which) {
+  struct flock lock = byte_lock(F_UNLCK, which);
+  host().fcntl_lock(fd, F_OFD_SETLK, &lock);
+}
+
+// -1 on a host failure, 1 when another open holds the byte, 0 when none does.
+int held_by_other(int fd, LockByte which) {
+  // A write lock conflicts with every lock of another open description, so GETLK reports
+  // any announcement but our own.
+  struct flock lock = byte_lock(F_WRLCK, which);
+  if (host().fcntl_lock(fd, F_OFD_GETLK, &lock) != 0) return -1;
+  return lock.l_type == F_UNLCK ? 0 : 1;
+}
+
+}  // namespace
+
+DosError acquire_share_locks(int fd, bool wants_read, bool wants_write, Share share) {
+  bool deny_read = share == Share::deny_read_write;
+  bool deny_write = share != Share::deny_none;
+
+  LockByte mine[4];
+  int count = 0;
+  if (wants_read) mine[count++] = has_read;
+  if (wants_write) mine[count++] = has_write;
+  if (deny_read) mine[count++] = denies_read;
+  if (deny_write) mine[count++] = denies_write;
+
+  auto withdraw_all = [&](int taken) {
+    for (int i = 0; i < taken; ++i) withdraw(fd, mine[i]);
+  };
+  for (int i = 0; i < count; ++i) {
+    if (!announce(fd, mine[i])) {
+      int error_number = errno;
+      withdraw_all(i);
+      return error_number == EAGAIN || error_number == EACCES ? DosError::sharing_violation
+                                                              : DosError::general_failure;
+    }
+  }
+
+  // What I want must not be denied by anyone, and what I deny must not be held by anyone.
+  LockByte checks[4];
+  int check_count = 0;
+  if (wants_read) checks[check_count++] = denies_read;
+  if (wants_write) checks[check_count++] = denies_write;
+  if (deny_read) checks[check_count++] = has_read;
+  if (deny_write) checks[check_count++] = has_write;
+  for (int i = 0; i < check_count; ++i) {
+    int held = held_by_other(fd, checks[i]);
+    if (held != 0) {
+      withdraw_all(count);
+      return held < 0 ? DosError::general_failure : DosError::sharing_violation;
+    }
+  }
+  return DosError::ok;
+}
+
+}  // namespace vx

@@ -1,0 +1,25 @@
+#pragma once
+// DOS file sharing on an open host file, with open-file-description locks.
+//
+// Each open announces what it does and what it denies by a shared lock on one byte each, far
+// past any real file content: "has read access", "has write access", "denies read", "denies
+// write". It announces first and then looks (F_OFD_GETLK) for a conflicting byte held by any
+// other open; on a conflict it withdraws. Announcing before looking means two racing opens
+// can never both succeed (the later one always sees the earlier); at worst both fail and
+// retry. The locks belong to the open file description, so two opens in one process
+// conflict like two processes, and they go when the descriptor is closed.
+//
+// Shared locks need a descriptor open for reading, so every stream that takes part in
+// sharing is opened with read access.
+
+#include "platform/dos_error.h"
+#include "platform/file_stream.h"
+
+namespace vx {
+
+// Takes the locks for an open of `fd` with the given access and sharing mode. Returns ok,
+// sharing_violation when another open conflicts (no lock is left behind), or general_failure
+// when the host refuses the locks.
+DosError acquire_share_locks(int fd, bool wants_read, bool wants_write, Share share);
+
+}  // namespace vx

@@ -1,0 +1,270 @@
+#include "platform/drive_map.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <string>
+
+#include "tests/support/temp_drive.h"
+
+namespace vx {
+namespace {
+
+using test::TempDrive;
+
+TEST(DriveMapParse, EntriesReplaceAndMalformedOnesAreSkipped) {
+  struct Case {
+    const char* text;
+    char drive;
+    const char* root;   // nullptr: not mapped
+  };
+  const Case cases[] = {
+      {"C=/srv/bbs;D=/mnt/cd", 'C', "/srv/bbs"},
+      {"C=/srv/bbs;D=/mnt/cd", 'D', "/mnt/cd"},
+      {"c=/lower", 'C', "/lower"},
+      {"C=/first;C=/second", 'C', "/second"},
+      {"C=/trailing/", 'C', "/trailing"},
+      {"C=relative;D=/ok", 'C', nullptr},
+      {"C=relative;D=/ok", 'D', "/ok"},
+      {"1=/digit", 'C', nullptr},
+      {"C/nothing;;E=", 'C', nullptr},
+      {"C/nothing;;E=", 'E', nullptr},
+      {"", 'C', nullptr},
+  };
+  for (const Case& c : cases) {
+    DriveMap map = DriveMap::parse(c.text);
+    std::optional<std::string> root = map.root(c.drive);
+    if (c.root == nullptr) {
+      EXPECT_FALSE(root.has_value()) << c.text << " drive " << c.drive;
+    } else {
+      EXPECT_EQ(root.value_or("<unmapped>"), c.root) << c.text << " drive " << c.drive;
+    }
+  }
+}
+
+TEST(DriveMapParse, DefaultMapsCToTheHostRoot) {
+  DriveMap map;
+  EXPECT_FALSE(map.root('C').has_value());
+  // from_environment reads VEXTREL_DRIVES; with it unset, C: is "/".
+  const char* saved = getenv("VEXTREL_DRIVES");
+  std::string saved_value = saved ? saved : "";
+  unsetenv("VEXTREL_DRIVES");
+  EXPECT_EQ(DriveMap::from_environment().root('C').value_or(""), "/");
+  setenv("VEXTREL_DRIVES", "D=/data", 1);
+  EXPECT_FALSE(DriveMap::from_environment().root('C').has_value());
+  EXPECT_EQ(DriveMap::from_environment().root('d').value_or(""), "/data");
+  if (saved) {
+    setenv("VEXTREL_DRIVES", saved_value.c_str(), 1);
+  } else {
+    unsetenv("VEXTREL_DRIVES");
+  }
+}
+
+class DrivePaths : public TempDrive {};
+
+TEST_F(DrivePaths, FullPathFoldsAndJoinsWithTheCurrentDirectory) {
+  make_dir("C:\\PCB\\UPLOAD");
+  ASSERT_EQ(change_directory("C:\\PCB"), DosError::ok);
+  struct Case {
+    const char* in;
+    DosError error;
+    const char* full;
+  };
+  const Case cases[] = {
+      {"c:\\pcb\\file.txt", DosError::ok, "C:\\pcb\\file.txt"},
+      {"C:/PCB/UPLOAD/", DosError::ok, "C:\\PCB\\UPLOAD"},
+      {"UPLOAD\\A.ZIP", DosError::ok, "C:\\PCB\\UPLOAD\\A.ZIP"},
+      {"C:UPLOAD", DosError::ok, "C:\\PCB\\UPLOAD"},
+      {"..\\X", DosError::ok, "C:\\X"},
+      {".", DosError::ok, "C:\\PCB"},
+      {"C:\\", DosError::ok, "C:\\"},
+      {"C:\\A\\.\\B\\..\\C", DosError::ok, "C:\\A\\C"},
+      {"C:\\A\\\\B", DosError::ok, "C:\\A\\B"},
+      {"\\ROOTED", DosError::ok, "C:\\ROOTED"},
+      {"C:\\..", DosError::path_not_found, ""},
+      {"..\\..\\ETC", DosError::path_not_found, ""},
+      {"C:\\A\\..\\..\\B", DosError::path_not_found, ""},
+      {"Q:\\X", DosError::invalid_drive, ""},
+      {"1:\\X", DosError::invalid_drive, ""},
+      {"", DosError::path_not_found, ""},
+  };
+  for (const Case& c : cases) {
+    std::string full = "untouched";
+    EXPECT_EQ(dos_full_path(c.in, full), c.error) << c.in;
+    if (c.error == DosError::ok) {
+      EXPECT_EQ(full, c.full) << c.in;
+    }
+  }
+}
+
+TEST_F(DrivePaths, NamesResolveWithoutRegardToCase) {
+  write_file("C:\\Files\\ReadMe.txt", "x");
+  std::string host;
+  ASSERT_EQ(to_host("C:\\FILES\\README.TXT", Resolve::existing, host), DosError::ok);
+  EXPECT_EQ(host, root() + "/Files/ReadMe.txt");
+  ASSERT_EQ(to_host("c:\\files", Resolve::existing, host), DosError::ok);
+  EXPECT_EQ(host, root() + "/Files");
+  ASSERT_EQ(to_host("C:\\", Resolve::existing, host), DosError::ok);
+  EXPECT_EQ(host, root());
+}
+
+TEST_F(DrivePaths, ExactNameWinsElseSmallestInByteOrder) {
+  write_file("C:\\D\\readme.txt", "lower");
+  write_file("C:\\D\\README.TXT", "upper");
+  write_file("C:\\D\\ReadMe.Txt", "mixed");
+  struct Case {
+    const char* dos;
+    const char* host_name;
+  };
+  const Case cases[] = {
+      {"C:\\D\\readme.txt", "readme.txt"},
+      {"C:\\D\\README.TXT", "README.TXT"},
+      {"C:\\D\\ReadMe.Txt", "ReadMe.Txt"},
+      {"C:\\D\\README.txt", "README.TXT"},   // no exact match: "README.TXT" < "ReadMe.Txt"
+      {"C:\\D\\rEADME.TXT", "README.TXT"},
+  };
+  for (const Case& c : cases) {
+    std::string host;
+    ASSERT_EQ(to_host(c.dos, Resolve::existing, host), DosError::ok) << c.dos;
+    EXPECT_EQ(host, root() + "/D/" + c.host_name) << c.dos;
+  }
+}
+
+TEST_F(DrivePaths, ForCreateKeepsTheNewNameAsWrittenAndReusesAVariant) {
+  write_file("C:\\D\\old.txt", "x");
+  std::string host;
+  ASSERT_EQ(to_host("C:\\d\\New.Txt", Resolve::for_create, host), DosError::ok);
+  EXPECT_EQ(host, root() + "/D/New.Txt");
+  ASSERT_EQ(to_host("C:\\D\\OLD.TXT", Resolve::for_create, host), DosError::ok);
+  EXPECT_EQ(host, root() + "/D/old.txt");
+}
+
+TEST_F(DrivePaths, FailuresHaveTheirOwnResults) {
+  write_file("C:\\D\\FILE.TXT", "x");
+  DriveMap map = drive_map();
+  map.map('M', root() + "/missing-directory");
+  use_drive_map(map);
+  ASSERT_EQ(set_current_drive('C'), DosError::ok);
+  struct Case {
+    const char* dos;
+    Resolve mode;
+    DosError error;
+  };
+  const Case cases[] = {
+      {"C:\\D\\NOPE.TXT", Resolve::existing, DosError::file_not_found},
+      {"C:\\NODIR\\FILE.TXT", Resolve::existing, DosError::path_not_found},
+      {"C:\\NODIR\\FILE.TXT", Resolve::for_create, DosError::path_not_found},
+      {"C:\\D\\FILE.TXT\\INSIDE", Resolve::existing, DosError::path_not_found},
+      {"C:\\..\\etc\\passwd", Resolve::existing, DosError::path_not_found},
+      {"Z:\\FILE.TXT", Resolve::existing, DosError::invalid_drive},
+      {"M:\\FILE.TXT", Resolve::for_create, DosError::not_ready},
+  };
+  for (const Case& c : cases) {
+    std::string host = "untouched";
+    EXPECT_EQ(to_host(c.dos, c.mode, host), c.error) << c.dos;
+    EXPECT_EQ(host, "untouched") << c.dos;
+  }
+}
+
+TEST_F(DrivePaths, HostPathsTurnIntoDosPathsThroughTheLongestRoot) {
+  make_dir("C:\\SUB\\DEEP");
+  DriveMap map = drive_map();
+  map.map('D', root() + "/SUB");
+  use_drive_map(map);
+  struct Case {
+    std::string host;
+    std::optional<std::string> dos;
+  };
+  const Case cases[] = {
+      {root(), "C:\\"},
+      {root() + "/a/b.txt", "C:\\a\\b.txt"},
+      {root() + "/SUB", "D:\\"},
+      {root() + "/SUB/DEEP/x", "D:\\DEEP\\x"},
+      {root() + "//SUB/./DEEP/../y", "D:\\y"},
+      {root() + "/SUBWAY", "C:\\SUBWAY"},
+      {"/definitely/not/in/the/drive", std::nullopt},
+      {"relative/path", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(to_dos(c.host), c.dos) << c.host;
+  }
+}
+
+TEST_F(DrivePaths, CurrentDirectoryPerDriveAndTheHostFollows) {
+  make_dir("C:\\PCB\\UPLOAD");
+  make_dir("C:\\OTHER");
+  DriveMap map = drive_map();
+  map.map('D', root() + "/OTHER");
+  use_drive_map(map);
+  ASSERT_EQ(set_current_drive('C'), DosError::ok);
+
+  std::string dir = "untouched";
+  ASSERT_EQ(change_directory("C:\\pcb\\upload"), DosError::ok);
+  ASSERT_EQ(current_directory(0, dir), DosError::ok);
+  EXPECT_EQ(dir, "pcb\\upload");
+  char cwd[PATH_MAX];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  EXPECT_EQ(std::string(cwd), root() + "/PCB/UPLOAD");
+
+  // Another drive's directory changes without moving the host or the current drive.
+  make_dir("C:\\OTHER\\IN");
+  ASSERT_EQ(change_directory("D:\\IN"), DosError::ok);
+  EXPECT_EQ(current_drive(), 'C');
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  EXPECT_EQ(std::string(cwd), root() + "/PCB/UPLOAD");
+  ASSERT_EQ(current_directory('d', dir), DosError::ok);
+  EXPECT_EQ(dir, "IN");
+  ASSERT_EQ(set_current_drive('D'), DosError::ok);
+  EXPECT_EQ(current_drive(), 'D');
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  EXPECT_EQ(std::string(cwd), root() + "/OTHER/IN");
+  std::string full;
+  ASSERT_EQ(dos_full_path("X.TXT", full), DosError::ok);
+  EXPECT_EQ(full, "D:\\IN\\X.TXT");
+
+  EXPECT_EQ(change_directory("C:\\MISSING"), DosError::path_not_found);
+  write_file("C:\\PLAIN.TXT", "x");
+  EXPECT_EQ(change_directory("C:\\PLAIN.TXT"), DosError::path_not_found);
+  EXPECT_EQ(change_directory("C:\\.."), DosError::path_not_found);
+  EXPECT_EQ(set_current_drive('Q'), DosError::invalid_drive);
+  EXPECT_EQ(current_directory('Q', dir), DosError::invalid_drive);
+  EXPECT_EQ(current_drive(), 'D');
+}
+
+TEST_F(DrivePaths, MapAdoptsTheHostWorkingDirectory) {
+  make_dir("C:\\WORK\\HERE");
+  ASSERT_EQ(chdir(host_path("C:\\WORK\\HERE").c_str()), 0);
+  DriveMap map;
+  map.map('C', root());
+  map.map('E', root() + "/WORK");
+  use_drive_map(map);
+  EXPECT_EQ(current_drive(), 'E');
+  std::string dir;
+  ASSERT_EQ(current_directory(0, dir), DosError::ok);
+  EXPECT_EQ(dir, "HERE");
+}
+
+TEST(ProgramPath, IsTheRunningExecutableInDosForm) {
+  char exe[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  ASSERT_GT(n, 0);
+  std::string host(exe, static_cast<std::size_t>(n));
+  DriveMap saved = drive_map();
+  DriveMap map;
+  map.map('C', "/");
+  use_drive_map(map);
+  std::string dos = program_path();
+  std::string expected = "C:" + host;
+  for (char& c : expected) c = c == '/' ? '\\' : c;
+  EXPECT_EQ(dos, expected);
+  DriveMap elsewhere;
+  elsewhere.map('C', "/nonexistent-drive-root");
+  use_drive_map(elsewhere);
+  EXPECT_EQ(program_path(), "");
+  use_drive_map(saved);
+}
+
+}  // namespace
+}  // namespace vx

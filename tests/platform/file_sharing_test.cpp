@@ -1,0 +1,136 @@
+// Sharing modes: opens in one process and in two processes conflict the same way.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/file_stream.h"
+#include "tests/support/temp_drive.h"
+
+namespace vx {
+namespace {
+
+struct Open {
+  OpenMode mode;
+  Share share;
+};
+
+std::string describe(const Open& o) {
+  const char* modes[] = {"read", "update", "create", "create_new", "append"};
+  const char* shares[] = {"deny_none", "deny_write", "deny_read_write"};
+  return std::string(modes[static_cast<int>(o.mode)]) + "/" + shares[static_cast<int>(o.share)];
+}
+
+struct SharingCase {
+  Open first;
+  Open second;
+  bool allowed;
+};
+
+// DOS file sharing: the second open fails when it wants an access the first denies, or denies
+// an access the first has.
+const SharingCase kCases[] = {
+    {{OpenMode::read, Share::deny_none}, {OpenMode::read, Share::deny_none}, true},
+    {{OpenMode::read, Share::deny_none}, {OpenMode::update, Share::deny_none}, true},
+    {{OpenMode::read, Share::deny_write}, {OpenMode::read, Share::deny_write}, true},
+    {{OpenMode::read, Share::deny_write}, {OpenMode::read, Share::deny_none}, true},
+    {{OpenMode::read, Share::deny_write}, {OpenMode::update, Share::deny_none}, false},
+    {{OpenMode::read, Share::deny_write}, {OpenMode::append, Share::deny_none}, false},
+    {{OpenMode::read, Share::deny_none}, {OpenMode::read, Share::deny_write}, true},
+    {{OpenMode::update, Share::deny_none}, {OpenMode::read, Share::deny_write}, false},
+    {{OpenMode::update, Share::deny_none}, {OpenMode::update, Share::deny_none}, true},
+    {{OpenMode::update, Share::deny_write}, {OpenMode::read, Share::deny_none}, true},
+    {{OpenMode::update, Share::deny_write}, {OpenMode::update, Share::deny_none}, false},
+    {{OpenMode::update, Share::deny_read_write}, {OpenMode::read, Share::deny_none}, false},
+    {{OpenMode::update, Share::deny_read_write}, {OpenMode::update, Share::deny_read_write},
+     false},
+    {{OpenMode::read, Share::deny_none}, {OpenMode::update, Share::deny_read_write}, false},
+    {{OpenMode::append, Share::deny_none}, {OpenMode::read, Share::deny_read_write}, false},
+    {{OpenMode::append, Share::deny_none}, {OpenMode::append, Share::deny_none}, true},
+    {{OpenMode::append, Share::deny_none}, {OpenMode::read, Share::deny_write}, false},
+    {{OpenMode::append, Share::deny_write}, {OpenMode::read, Share::deny_none}, true},
+    {{OpenMode::create, Share::deny_read_write}, {OpenMode::read, Share::deny_none}, false},
+};
+
+class Sharing : public test::TempDrive {};
+
+TEST_F(Sharing, TwoOpensInOneProcessConflictAsUnderDos) {
+  for (const SharingCase& c : kCases) {
+    write_file("C:\\SHARED.DAT", "data");
+    FileStream first;
+    ASSERT_EQ(first.open("C:\\SHARED.DAT", c.first.mode, c.first.share), DosError::ok)
+        << describe(c.first);
+    FileStream second;
+    EXPECT_EQ(second.open("C:\\shared.dat", c.second.mode, c.second.share),
+              c.allowed ? DosError::ok : DosError::sharing_violation)
+        << describe(c.first) << " then " << describe(c.second);
+  }
+}
+
+TEST_F(Sharing, LocksGoWithTheClose) {
+  write_file("C:\\SHARED.DAT", "data");
+  FileStream first;
+  ASSERT_EQ(first.open("C:\\SHARED.DAT", OpenMode::update, Share::deny_read_write), DosError::ok);
+  FileStream second;
+  EXPECT_EQ(second.open("C:\\SHARED.DAT", OpenMode::read, Share::deny_none),
+            DosError::sharing_violation);
+  ASSERT_EQ(first.close(), DosError::ok);
+  EXPECT_EQ(second.open("C:\\SHARED.DAT", OpenMode::read, Share::deny_none), DosError::ok);
+}
+
+TEST_F(Sharing, ARefusedOpenLeavesNoLockBehind) {
+  write_file("C:\\SHARED.DAT", "data");
+  FileStream reader;
+  ASSERT_EQ(reader.open("C:\\SHARED.DAT", OpenMode::read, Share::deny_none), DosError::ok);
+  FileStream refused;
+  EXPECT_EQ(refused.open("C:\\SHARED.DAT", OpenMode::update, Share::deny_read_write),
+            DosError::sharing_violation);
+  // Had the refused open kept its "denies write" byte, this writer would now be refused.
+  FileStream writer;
+  EXPECT_EQ(writer.open("C:\\SHARED.DAT", OpenMode::update, Share::deny_none), DosError::ok);
+}
+
+// The child opens the file, reports through a pipe, and holds it until told to go.
+TEST_F(Sharing, OpensInTwoProcessesConflictTheSameWay) {
+  for (const SharingCase& c : kCases) {
+    write_file("C:\\SHARED.DAT", "data");
+    int ready[2], go[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(ready[0]);
+      close(go[1]);
+      FileStream held;
+      char status = held.open("C:\\SHARED.DAT", c.first.mode, c.first.share) == DosError::ok
+                        ? 'y'
+                        : 'n';
+      if (write(ready[1], &status, 1) != 1) _exit(2);
+      char byte;
+      if (read(go[0], &byte, 1) < 0) _exit(3);
+      _exit(0);   // the locks go with the process
+    }
+    close(ready[1]);
+    close(go[0]);
+    char status = 0;
+    ASSERT_EQ(read(ready[0], &status, 1), 1);
+    ASSERT_EQ(status, 'y') << describe(c.first);
+    FileStream second;
+    EXPECT_EQ(second.open("C:\\SHARED.DAT", c.second.mode, c.second.share),
+              c.allowed ? DosError::ok : DosError::sharing_violation)
+        << "other process: " << describe(c.first) << ", here: " << describe(c.second);
+    (void)second.close();
+    close(go[1]);
+    int wait_status = 0;
+    ASSERT_EQ(waitpid(child, &wait_status, 0), child);
+    EXPECT_TRUE(WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0);
+    close(ready[0]);
+    // With the holder gone, the second open always succeeds.
+    EXPECT_EQ(second.open("C:\\SHARED.DAT", c.second.mode, c.second.share), DosError::ok);
+  }
+}
+
+}  // namespace
+}  // namespace vx
