@@ -70,10 +70,13 @@ TerminalConsole::TerminalConsole(int input_fd, int output_fd, const char* term_t
   leaveok(stdscr, FALSE);
   if (has_colors() && start_color() == OK) {
     colours_ = true;
-    // Pair 0 is the terminal's default; make it the PC's light grey on black, which pair_for
-    // gives number 0.
-    assume_default_colors(COLOR_WHITE, COLOR_BLACK);
-    colours16_ = COLORS >= 16 && COLOR_PAIRS >= 128;
+    colours16_ = COLORS >= 16 && COLOR_PAIRS > 128;
+    // Pair 0 shows the terminal's own default colours, which need not be light grey on black,
+    // so every combination gets a pair of its own. A terminal of 8 colours with only 64 pairs
+    // has no room for that: there light grey on black is pair 0, told to curses as white on
+    // black.
+    pair_base_ = COLOR_PAIRS > (colours16_ ? 128 : 64) ? 1 : 0;
+    if (pair_base_ == 0) assume_default_colors(COLOR_WHITE, COLOR_BLACK);
   }
   refresh();
 }
@@ -82,7 +85,8 @@ TerminalConsole::~TerminalConsole() { finish(); }
 
 short TerminalConsole::pair_for(int fg, int bg) {
   const int base_fg = colours16_ ? fg : (fg & 7);
-  const int pair = (base_fg ^ 7) * 8 + bg;  // light grey (7) on black (0) is pair 0
+  // Light grey (7) on black (0) comes first, so that it is pair 0 when pairs are scarce.
+  const int pair = (base_fg ^ 7) * 8 + bg + pair_base_;
   if (pair != 0 && !pair_ready_[static_cast<std::size_t>(pair)]) {
     const short curses_fg = static_cast<short>(kCursesColour[base_fg & 7] + (base_fg & 8));
     init_pair(static_cast<short>(pair), curses_fg, kCursesColour[bg & 7]);
@@ -170,12 +174,18 @@ void TerminalConsole::finish() {
   screen_ = nullptr;
   std::fclose(in_);
   in_ = nullptr;
+  std::fclose(out_);  // ncurses may have given this stream a buffer of its own: not used again
+  out_ = nullptr;
   // The terminal is back in its own mode (and on its normal screen); leave the last screen's
   // text there.
   const std::string text = screen().text();
-  std::fwrite(text.data(), 1, text.size(), out_);
-  std::fclose(out_);
-  out_ = nullptr;
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = host().write(output_fd_, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
 }
 
 }  // namespace vx

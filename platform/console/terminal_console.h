@@ -52,7 +52,8 @@ class TerminalConsole : public Console {
   bool finished_ = false;
   bool drawn_once_ = false;
   ScreenBuffer drawn_;  // what the terminal shows now
-  std::array<bool, 128> pair_ready_{};
+  int pair_base_ = 1;
+  std::array<bool, 129> pair_ready_{};
   KeyDecoder decoder_;
 };
 
