@@ -12,6 +12,7 @@
 
 #include "checker/database/dupe_db.h"
 #include "checker/database/store_check.h"
+#include "tests/support/temp_drive.h"
 
 namespace vx {
 
@@ -28,22 +29,16 @@ inline Bytes cat(std::initializer_list<Bytes> parts) {
   return out;
 }
 
-class StoreTest : public ::testing::Test {
+// C: is a temporary directory; the store lies in its root, as C:\DUPE.*.
+class StoreTest : public test::TempDrive {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/vx-store-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    dupe_db_close(db_);
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
+  void TearDown() override { dupe_db_close(db_); }
 
   // The base name the store is opened with.
-  std::string base() const { return (dir_ / "DUPE").string(); }
-  std::filesystem::path host(const std::string& name) const { return dir_ / name; }
+  std::string base() const { return "C:\\DUPE"; }
+  std::filesystem::path host(const std::string& name) const {
+    return std::filesystem::path(root()) / name;
+  }
 
   Bytes file(const std::string& name) const {
     std::ifstream in(host(name), std::ios::binary);
@@ -68,7 +63,6 @@ class StoreTest : public ::testing::Test {
   std::vector<std::int32_t> lookup(std::uint32_t crc) { return dupe_db_lookup(db_, crc); }
   void insert(std::uint32_t crc, std::uint32_t size) { dupe_db_insert(db_, crc, size); }
 
-  std::filesystem::path dir_;
   DupeDatabase db_;
 };
 
