@@ -17,7 +17,7 @@
 
 #include "platform/drive_map.h"
 
-namespace vx::testing {
+namespace vx::test {
 
 class IniFixture : public ::testing::Test {
  protected:
@@ -104,4 +104,4 @@ inline std::string hex_difference(std::string_view expected, std::string_view ac
   return out.str();
 }
 
-}  // namespace vx::testing
+}  // namespace vx::test

@@ -11,8 +11,8 @@
 namespace vx {
 namespace {
 
-using testing::crlf;
-using testing::IniFixture;
+using test::crlf;
+using test::IniFixture;
 using Values = std::vector<std::string>;
 
 class IniReader : public IniFixture {

@@ -15,7 +15,7 @@
 namespace vx {
 namespace {
 
-using testing::crlf;
+using test::crlf;
 
 enum class Fault { only_nth, nth_and_after };
 
@@ -67,7 +67,7 @@ class FaultyHost : public ForwardingHostCalls {
   bool hit_ = false;
 };
 
-class IniWriterFaults : public testing::IniFixture {};
+class IniWriterFaults : public test::IniFixture {};
 
 struct Change {
   const char* name;

@@ -14,8 +14,8 @@
 namespace vx {
 namespace {
 
-using testing::crlf;
-using testing::IniFixture;
+using test::crlf;
+using test::IniFixture;
 using Entries = std::vector<std::pair<std::string, std::string>>;
 
 const std::string kIni = "MORVAINE.INI";

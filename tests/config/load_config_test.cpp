@@ -11,7 +11,7 @@
 namespace vx {
 namespace {
 
-using testing::crlf;
+using test::crlf;
 
 // A record with every field set, to see which ones a load replaces.
 DupeConfig filled() {
@@ -35,7 +35,7 @@ DupeConfig filled() {
   return config;
 }
 
-class LoadConfig : public testing::IniFixture {
+class LoadConfig : public test::IniFixture {
  protected:
   std::string ini() const { return dos("MORVAINE.INI"); }
   // Loads `lines` (CR LF joined) into `config`, returning load_config's result.

@@ -14,10 +14,10 @@
 namespace vx {
 namespace {
 
-using testing::crlf;
-using testing::example_config;
-using testing::hex_difference;
-using testing::save_in_setup_order;
+using test::crlf;
+using test::example_config;
+using test::hex_difference;
+using test::save_in_setup_order;
 
 std::string golden_bytes() {
   std::ifstream in(std::string(VX_SOURCE_DIR) + "/tests/config/golden/MORVAINE.INI",
@@ -29,7 +29,7 @@ std::string golden_bytes() {
 // The host family's section before the first save: a stand-in with a Version key.
 const std::string kHostSection = crlf({"[Morvaine]", "Version=2.10", "Registered=Yes"});
 
-class MorvaineIniExample : public testing::IniFixture {
+class MorvaineIniExample : public test::IniFixture {
  protected:
   std::string ini() const { return dos("MORVAINE.INI"); }
   DupeConfig load() {

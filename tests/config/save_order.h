@@ -15,7 +15,7 @@
 #include "config/ini_writer.h"
 #include "platform/file_stream.h"
 
-namespace vx::testing {
+namespace vx::test {
 
 inline const char* yes_no(bool flag) { return flag ? "Yes" : "No"; }
 
@@ -88,4 +88,4 @@ inline DupeConfig example_config() {
   return config;
 }
 
-}  // namespace vx::testing
+}  // namespace vx::test
