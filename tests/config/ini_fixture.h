@@ -1,7 +1,7 @@
 #pragma once
-// A temporary directory mapped as drive C:, with raw access to the bytes of its files, for the
-// INI reader, writer and configuration tests. Raw access goes around the host layer on purpose:
-// the bytes on disk are the oracle.
+// The temporary drive C: of tests/support with helpers for files at its top, for the INI
+// reader, writer and configuration tests. Bytes are read and written around the host layer on
+// purpose: the bytes on disk are the oracle.
 
 #include <gtest/gtest.h>
 
@@ -10,52 +10,30 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <random>
 #include <sstream>
 #include <string>
 #include <string_view>
 
-#include "platform/drive_map.h"
+#include "tests/support/temp_drive.h"
 
 namespace vx::test {
 
-class IniFixture : public ::testing::Test {
+class IniFixture : public TempDrive {
  protected:
-  void SetUp() override {
-    std::random_device random;
-    root_ = std::filesystem::temp_directory_path() /
-            ("vxcfg-" + std::to_string(random()) + "-" + std::to_string(random()));
-    ASSERT_TRUE(std::filesystem::create_directory(root_)) << root_;
-    saved_map_ = drive_map();
-    use_drive_map(DriveMap::parse("C=" + root_.string()));
-  }
-  void TearDown() override {
-    use_drive_map(saved_map_);
-    std::error_code ignored;
-    std::filesystem::permissions(root_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root_, ignored)) {
-      std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
-                                   std::filesystem::perm_options::add, ignored);
-    }
-    std::filesystem::remove_all(root_, ignored);
-  }
-
   // "C:\NAME" for a file at the top of the drive.
   static std::string dos(std::string_view name) { return "C:\\" + std::string(name); }
-  std::filesystem::path host(std::string_view name) const { return root_ / std::string(name); }
+  std::filesystem::path host(std::string_view name) const { return host_path(dos(name)); }
 
   void write_bytes(std::string_view name, std::string_view bytes) const {
-    std::ofstream out(host(name), std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(out.good()) << name;
+    write_file(dos(name), bytes);
   }
+  // The file's bytes, or nullopt when there is no such file.
   std::optional<std::string> read_bytes(std::string_view name) const {
     std::ifstream in(host(name), std::ios::binary);
     if (!in) return std::nullopt;
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-  bool exists(std::string_view name) const { return std::filesystem::exists(host(name)); }
+  bool exists(std::string_view name) const { return TempDrive::exists(dos(name)); }
   void make_read_only(std::string_view name) const {
     std::filesystem::permissions(host(name),
                                  std::filesystem::perms::owner_write |
@@ -63,11 +41,6 @@ class IniFixture : public ::testing::Test {
                                      std::filesystem::perms::others_write,
                                  std::filesystem::perm_options::remove);
   }
-
-  std::filesystem::path root_;
-
- private:
-  DriveMap saved_map_;
 };
 
 // Lines joined with CR LF after each, as the writers put them on disk.
