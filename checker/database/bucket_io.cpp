@@ -14,7 +14,7 @@ namespace {
 
 bool read_record(DupeDatabase& db, std::int32_t offset, int global_depth, Bucket& bucket) {
   FileStream& idx = db.idx_file;
-  std::array<std::uint8_t, 4 * BUCKET_CAPACITY> bytes{};
+  std::array<std::uint8_t, 4 * MAX_SIZES_PER_KEY> bytes{};   // the longer of a key run and a size run
   if (!read_at(idx, offset, bytes.data(), 2)) return false;
   const int local_depth = bytes[0];
   const int key_count = bytes[1];

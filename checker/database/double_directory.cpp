@@ -10,10 +10,10 @@ namespace vx {
 
 bool double_directory(DupeDatabase& db) {
   DupeHeader header;
-  if (!store_may_change(db) || !read_valid_header(db, header) || header.global_depth >= MAX_DEPTH) return false;
+  if (!read_valid_header(db, header) || header.global_depth >= MAX_DEPTH) return false;
   const std::int64_t bytes = db.ixx_file.size();
   const std::int64_t needed = (std::int64_t{1} << header.global_depth) * 4;
-  if (bytes < needed || !db.ixx_file.seek(0)) return false;
+  if (bytes < needed || !db.ixx_file.seek(0) || !prepare_change(db)) return false;
   // Every whole entry up to the end of the file is copied, those beyond the top slot too.
   const std::int64_t entries = bytes / 4;
   return replace_through_temp(db, StoreFile::ixx, [&](FileStream& temp) {

@@ -8,10 +8,10 @@ namespace vx {
 
 bool load_free_list(DupeDatabase& db) {
   db.free_list.clear();
-  DupeHeader header;
-  if (!read_header(db, header)) return false;
   const std::int64_t size = db.izx_file.size();
-  if (size < HEADER_BYTES) return false;
+  // A DUPE.IZX without its header gives an empty list; every lookup then fails to read the
+  // header and the close leaves the file alone.
+  if (size <= HEADER_BYTES) return true;
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size - HEADER_BYTES));
   if (!read_at(db.izx_file, HEADER_BYTES, bytes.data(), bytes.size())) return false;
   for (std::size_t at = 0; at + 8 <= bytes.size(); at += 8) {

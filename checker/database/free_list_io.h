@@ -10,7 +10,8 @@ namespace vx {
 
 // Reads the list from DUPE.IZX into db.free_list (replacing it). Entries that no store of
 // this system writes (negative offset, length of 0 or less, overlapping an earlier entry)
-// are dropped. false when DUPE.IZX does not even hold its header.
+// are dropped. A file too short for its header gives an empty list. false when the file
+// cannot be read.
 [[nodiscard]] bool load_free_list(DupeDatabase& db);
 
 // The bytes of DUPE.IZX for `header` and `list`.

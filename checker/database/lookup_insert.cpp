@@ -2,7 +2,6 @@
 #include "checker/database/bucket.h"
 #include "checker/database/dupe_db.h"
 #include "checker/database/locate_bucket.h"
-#include "checker/database/run_snapshot.h"
 #include "checker/database/store_io.h"
 
 namespace vx {
@@ -27,7 +26,7 @@ std::vector<std::int32_t> dupe_db_lookup(DupeDatabase& db, std::uint32_t crc) {
 }
 
 void dupe_db_insert(DupeDatabase& db, std::uint32_t crc, std::uint32_t size) {
-  if (!dupe_db_is_open(db) || !db.writable || db.failed_write || !ensure_saved(db)) return;
+  if (!dupe_db_is_open(db) || !store_may_change(db)) return;
   Bucket& bucket = db.work->found;
   // Each split raises a local depth, which stops at 31, so the loop ends; the bound only
   // guards against a store that changes under us.

@@ -1,7 +1,9 @@
 #include "checker/database/store_file.h"
 
+#include <chrono>
+#include <thread>
+
 #include "checker/profile.h"
-#include "platform/dos_clock.h"
 #include "platform/file_ops.h"
 
 namespace vx {
@@ -21,7 +23,8 @@ bool open_store_file(std::string_view path, char mode, FileStream& stream, int t
     } else if (read) {
       if (stream.open(path, OpenMode::read, Share::deny_write) == DosError::ok) return true;
     }
-    if (kProfile.retry_pause_ms > 0) delay_ms(static_cast<unsigned>(kProfile.retry_pause_ms));
+    if (kProfile.retry_pause_ms > 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(kProfile.retry_pause_ms));
   }
   return false;
 }

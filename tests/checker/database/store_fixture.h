@@ -1,0 +1,69 @@
+#pragma once
+// A temporary directory for one store, and direct access to the bytes of its files.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "checker/database/dupe_db.h"
+#include "checker/database/store_check.h"
+#include "tests/support/temp_drive.h"
+
+namespace vx {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline Bytes le32(std::uint32_t v) {
+  return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+          static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
+}
+
+inline Bytes cat(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+// C: is a temporary directory; the store lies in its root, as C:\DUPE.*.
+class StoreTest : public test::TempDrive {
+ protected:
+  void TearDown() override { dupe_db_close(db_); }
+
+  // The base name the store is opened with.
+  std::string base() const { return "C:\\DUPE"; }
+  std::filesystem::path host(const std::string& name) const {
+    return std::filesystem::path(root()) / name;
+  }
+
+  Bytes file(const std::string& name) const {
+    std::ifstream in(host(name), std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+  }
+  void put_file(const std::string& name, const Bytes& bytes) const {
+    std::ofstream out(host(name), std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  bool exists(const std::string& name) const { return std::filesystem::exists(host(name)); }
+  StoreBytes store_bytes() const { return {file("DUPE.IDX"), file("DUPE.IXX"), file("DUPE.IZX")}; }
+
+  void open() { ASSERT_EQ(dupe_db_open(base(), db_, 'w'), 0); }
+  void close() { dupe_db_close(db_); }
+  // Closes, checks every rule of the store, and opens again.
+  void close_and_verify() {
+    close();
+    const CheckResult check = verify_store(store_bytes());
+    ASSERT_TRUE(check.ok) << check.message << "\n" << dump_store(store_bytes());
+    open();
+  }
+  std::vector<std::int32_t> lookup(std::uint32_t crc) { return dupe_db_lookup(db_, crc); }
+  void insert(std::uint32_t crc, std::uint32_t size) { dupe_db_insert(db_, crc, size); }
+
+  DupeDatabase db_;
+};
+
+}  // namespace vx
