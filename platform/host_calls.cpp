@@ -78,6 +78,10 @@ int PosixHostCalls::setpgid(pid_t pid, pid_t group) { return ::setpgid(pid, grou
 int PosixHostCalls::close_range(unsigned first, unsigned last, int flags) {
   return ::close_range(first, last, flags);
 }
+int PosixHostCalls::sigaction(int signal, const struct sigaction* action,
+                              struct sigaction* old) {
+  return ::sigaction(signal, action, old);
+}
 void PosixHostCalls::_exit(int status) { ::_exit(status); }
 
 namespace {

@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/types.h>
@@ -74,6 +75,7 @@ class HostCalls {
   virtual int kill(pid_t pid, int signal) = 0;
   virtual int setpgid(pid_t pid, pid_t group) = 0;
   virtual int close_range(unsigned first, unsigned last, int flags) = 0;
+  virtual int sigaction(int signal, const struct sigaction* action, struct sigaction* old) = 0;
   [[noreturn]] virtual void _exit(int status) = 0;
 };
 
@@ -122,6 +124,7 @@ class PosixHostCalls : public HostCalls {
   int kill(pid_t pid, int signal) override;
   int setpgid(pid_t pid, pid_t group) override;
   int close_range(unsigned first, unsigned last, int flags) override;
+  int sigaction(int signal, const struct sigaction* action, struct sigaction* old) override;
   [[noreturn]] void _exit(int status) override;
 };
 
@@ -181,6 +184,9 @@ class ForwardingHostCalls : public HostCalls {
   int kill(pid_t p, int s) override { return inner_.kill(p, s); }
   int setpgid(pid_t p, pid_t g) override { return inner_.setpgid(p, g); }
   int close_range(unsigned f, unsigned l, int fl) override { return inner_.close_range(f, l, fl); }
+  int sigaction(int s, const struct sigaction* a, struct sigaction* o) override {
+    return inner_.sigaction(s, a, o);
+  }
   [[noreturn]] void _exit(int s) override {
     inner_._exit(s);
     std::abort();   // a table whose _exit returned is broken
