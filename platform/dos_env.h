@@ -1,7 +1,9 @@
 #pragma once
 // The environment as DOS sees it. PATH, TMP and TEMP are given in DOS form: each host
 // directory is turned into its DOS path (platform/drive_map.h) and PATH's entries are joined
-// with ";"; a host directory outside every mapped drive is left out. A value that is already
+// with ";"; a host directory outside every mapped drive is left out, and so is a relative
+// entry (the host's empty PATH entry, "the working directory", among them). TMP or TEMP
+// naming a directory outside every drive is absent from the view. A value that is already
 // in DOS form (it holds a drive letter and colon) is passed as it is. Every other variable is
 // passed unchanged. Both programs read PATH, COMSPEC, TMP and TEMP only through this view.
 

@@ -8,6 +8,7 @@
 
 #include "platform/drive_state.h"
 #include "platform/errno_map.h"
+#include "platform/host_attributes.h"
 #include "platform/host_calls.h"
 
 namespace vx {
@@ -22,25 +23,6 @@ DosError lookup(std::string_view path, DosPath& dos, std::string& host_path, str
   }
   if (host().lstat(host_path.c_str(), &st) != 0) return dos_error_from_errno(errno);
   return DosError::ok;
-}
-
-bool is_read_only(const struct stat& st) {
-  return !S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0;
-}
-
-std::uint8_t attributes_of(const DosPath& dos, const struct stat& st) {
-  std::uint8_t attributes = 0;
-  if (S_ISDIR(st.st_mode)) {
-    attributes |= attr::directory;
-  } else {
-    attributes |= attr::archive;
-  }
-  if (is_read_only(st)) attributes |= attr::read_only;
-  if (!dos.components.empty() && !dos.components.back().empty() &&
-      dos.components.back().front() == '.') {
-    attributes |= attr::hidden;
-  }
-  return attributes;
 }
 
 std::string parent_of(const std::string& host_path) {
@@ -68,9 +50,12 @@ DosError get_attributes(std::string_view path, std::uint8_t& attributes) {
   std::string host_path;
   struct stat st;
   if (DosError error = lookup(path, dos, host_path, st); error != DosError::ok) return error;
-  // The host name decides about "hidden", not the case in which the path was written.
-  if (!dos.components.empty()) dos.components.back() = host_path.substr(host_path.rfind('/') + 1);
-  attributes = attributes_of(dos, st);
+  // The host name decides about "hidden", not the case in which the path was written; a
+  // drive's root has no name.
+  std::string_view name = dos.components.empty()
+                              ? std::string_view()
+                              : std::string_view(host_path).substr(host_path.rfind('/') + 1);
+  attributes = host_attributes(name, st);
   return DosError::ok;
 }
 
@@ -114,7 +99,7 @@ DosError delete_file(std::string_view path) {
   std::string host_path;
   struct stat st;
   if (DosError error = lookup(path, dos, host_path, st); error != DosError::ok) return error;
-  if (S_ISDIR(st.st_mode) || is_read_only(st)) return DosError::access_denied;
+  if (S_ISDIR(st.st_mode) || host_read_only(st)) return DosError::access_denied;
   if (host().unlink(host_path.c_str()) != 0) return dos_error_from_errno(errno);
   return DosError::ok;
 }
@@ -184,7 +169,7 @@ DosError replace_file(std::string_view from, std::string_view to) {
   }
   struct stat to_st;
   if (host().lstat(to_host_path.c_str(), &to_st) == 0) {
-    if (S_ISDIR(to_st.st_mode) || is_read_only(to_st)) return DosError::access_denied;
+    if (S_ISDIR(to_st.st_mode) || host_read_only(to_st)) return DosError::access_denied;
     if (same_entry(to_st, from_st)) return DosError::ok;
   }
   if (S_ISREG(from_st.st_mode)) {

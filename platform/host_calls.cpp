@@ -55,6 +55,7 @@ int PosixHostCalls::nanosleep(const struct timespec* request, struct timespec* r
   return ::nanosleep(request, remain);
 }
 const char* PosixHostCalls::getenv(const char* name) { return ::getenv(name); }
+char** PosixHostCalls::environment() { return environ; }
 int PosixHostCalls::isatty(int fd) { return ::isatty(fd); }
 int PosixHostCalls::poll(struct pollfd* fds, nfds_t n, int timeout_ms) {
   return ::poll(fds, n, timeout_ms);

@@ -59,6 +59,8 @@ class HostCalls {
   virtual struct tm* localtime_r(const time_t* t, struct tm* result) = 0;
   virtual int nanosleep(const struct timespec* request, struct timespec* remain) = 0;
   virtual const char* getenv(const char* name) = 0;
+  // The process environment as "NAME=value" strings, ended by a null pointer (environ).
+  virtual char** environment() = 0;
 
   // The console's calls: is a descriptor a terminal, wait for input, a monotonic clock.
   virtual int isatty(int fd) = 0;
@@ -111,6 +113,7 @@ class PosixHostCalls : public HostCalls {
   struct tm* localtime_r(const time_t* t, struct tm* result) override;
   int nanosleep(const struct timespec* request, struct timespec* remain) override;
   const char* getenv(const char* name) override;
+  char** environment() override;
   int isatty(int fd) override;
   int poll(struct pollfd* fds, nfds_t n, int timeout_ms) override;
   int clock_gettime(clockid_t clock, struct timespec* t) override;
@@ -167,6 +170,7 @@ class ForwardingHostCalls : public HostCalls {
     return inner_.nanosleep(q, r);
   }
   const char* getenv(const char* n) override { return inner_.getenv(n); }
+  char** environment() override { return inner_.environment(); }
   int isatty(int fd) override { return inner_.isatty(fd); }
   int poll(struct pollfd* f, nfds_t n, int t) override { return inner_.poll(f, n, t); }
   int clock_gettime(clockid_t c, struct timespec* t) override {

@@ -1,0 +1,72 @@
+// The environment in DOS form.
+#include "platform/dos_env.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "platform/drive_map.h"
+#include "platform/host_calls.h"
+
+namespace vx {
+namespace {
+
+bool already_dos_form(std::string_view value) {
+  return value.size() >= 2 && std::isalpha(static_cast<unsigned char>(value[0])) &&
+         value[1] == ':';
+}
+
+// Host directories outside every drive are left out, and so are relative entries (the empty
+// entry of a host PATH means the working directory): a search path must not change with the
+// directory a program happens to run in.
+std::optional<std::string> dos_directory(std::string_view host_dir) {
+  if (host_dir.empty() || host_dir.front() != '/') return std::nullopt;
+  return to_dos(host_dir);
+}
+
+std::string dos_path_list(std::string_view host_list) {
+  std::string out;
+  while (true) {
+    std::size_t colon = host_list.find(':');
+    if (std::optional<std::string> dos = dos_directory(host_list.substr(0, colon))) {
+      if (!out.empty()) out += ';';
+      out += *dos;
+    }
+    if (colon == std::string_view::npos) break;
+    host_list.remove_prefix(colon + 1);
+  }
+  return out;
+}
+
+std::optional<std::string> translate(std::string_view name, std::string_view value) {
+  bool is_path = name == "PATH";
+  bool is_directory = name == "TMP" || name == "TEMP";
+  if ((!is_path && !is_directory) || already_dos_form(value)) return std::string(value);
+  if (is_path) return dos_path_list(value);
+  return dos_directory(value);
+}
+
+}  // namespace
+
+std::optional<std::string> dos_getenv(std::string_view name) {
+  std::string key(name);
+  const char* value = host().getenv(key.c_str());
+  if (value == nullptr) return std::nullopt;
+  return translate(name, value);
+}
+
+std::vector<std::string> dos_environment() {
+  std::vector<std::string> out;
+  char** entries = host().environment();
+  for (; entries != nullptr && *entries != nullptr; ++entries) {
+    std::string_view entry = *entries;
+    std::size_t equals = entry.find('=');
+    if (equals == std::string_view::npos || equals == 0) continue;
+    std::string_view name = entry.substr(0, equals);
+    if (std::optional<std::string> value = translate(name, entry.substr(equals + 1))) {
+      out.push_back(std::string(name) + "=" + *value);
+    }
+  }
+  return out;
+}
+
+}  // namespace vx
