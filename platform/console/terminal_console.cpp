@@ -142,7 +142,14 @@ int TerminalConsole::read_key_byte() {
     pollfd p{input_fd_, POLLIN, 0};
     const int r = host().poll(&p, 1, wait);
     if (r < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR) {
+        // A signal, most likely the terminal changing size: it may have lost what it showed,
+        // so everything is drawn again.
+        drawn_once_ = false;
+        clearok(curscr, TRUE);
+        refresh();
+        continue;
+      }
       input_ended_ = true;
       decoder_.end_of_input();
       continue;

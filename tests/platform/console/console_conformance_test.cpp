@@ -18,13 +18,15 @@ class ConsoleConformance : public ::testing::Test {
  protected:
   std::unique_ptr<Console> make(const std::string& keys = "") {
     auto con = backend_.make(keys);
+    if (con == nullptr) ADD_FAILURE() << "the backend could not start";
     con->textmode();
     return con;
   }
   Backend backend_;
 };
 
-using Backends = ::testing::Types<testing::MemoryBackend, testing::HeadlessBackend>;
+using Backends = ::testing::Types<testing::MemoryBackend, testing::HeadlessBackend,
+                                  testing::TerminalBackend>;
 TYPED_TEST_SUITE(ConsoleConformance, Backends);
 
 std::string blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }

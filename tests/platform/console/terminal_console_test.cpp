@@ -1,0 +1,146 @@
+// What only the terminal backend does, in-process: ncurses draws into a file standing in for
+// the terminal, keys come through a pipe. The real terminal is covered by the tmux test.
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/console/terminal_console.h"
+#include "tests/platform/console/console_backends.h"
+
+namespace vx {
+namespace {
+
+class TerminalOutput {
+ public:
+  TerminalOutput() : f_(std::tmpfile()) {}
+  ~TerminalOutput() { std::fclose(f_); }
+  int fd() const { return fileno(f_); }
+  std::string all() const {
+    std::string s;
+    char buf[4096];
+    ssize_t n;
+    off_t at = 0;
+    while ((n = ::pread(fd(), buf, sizeof buf, at)) > 0) {
+      s.append(buf, static_cast<std::size_t>(n));
+      at += n;
+    }
+    return s;
+  }
+
+ private:
+  std::FILE* f_;
+};
+
+class KeyPipe {
+ public:
+  explicit KeyPipe(const std::string& bytes) {
+    EXPECT_EQ(::pipe(fds_), 0);
+    EXPECT_EQ(::write(fds_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(fds_[1]);
+  }
+  ~KeyPipe() { ::close(fds_[0]); }
+  int fd() const { return fds_[0]; }
+
+ private:
+  int fds_[2] = {-1, -1};
+};
+
+TEST(TerminalConsole, CellsReachTheTerminalAsUnicode) {
+  TerminalOutput out;
+  KeyPipe keys("");
+  TerminalConsole con(keys.fd(), out.fd(), "xterm-256color");
+  ASSERT_TRUE(con.ok());
+  EXPECT_TRUE(con.has_16_colours());
+  con.textmode();
+  con.gotoxy(10, 10);
+  con.cputs("\xB0\xDA\xC4\xBF\x01 HOT");
+  // Drawn at once, before any key is asked for, as on the PC screen.
+  const std::string shown = out.all();
+  EXPECT_NE(shown.find("\u2591\u250C\u2500\u2510\u263A HOT"), std::string::npos);
+}
+
+TEST(TerminalConsole, FinishGivesTheTerminalBackAndLeavesTheLastScreenAsText) {
+  TerminalOutput out;
+  KeyPipe keys("");
+  {
+    TerminalConsole con(keys.fd(), out.fd(), "xterm-256color");
+    ASSERT_TRUE(con.ok());
+    con.textmode();
+    con.gotoxy(1, 2);
+    con.cputs("probe \xFE done");
+    con.finish();
+    const std::string after_first = out.all();
+    con.finish();
+    EXPECT_EQ(out.all(), after_first);  // once only
+  }
+  const std::string all = out.all();
+  const std::string tail = "\nprobe \u25A0 done\n";
+  ASSERT_GE(all.size(), tail.size());
+  EXPECT_EQ(all.substr(all.size() - tail.size()), tail);
+  // xterm's "leave the alternate screen" comes before the text, so the text stays visible.
+  const std::size_t leave = all.rfind("\x1b[?1049l");
+  ASSERT_NE(leave, std::string::npos);
+  EXPECT_LT(leave, all.size() - tail.size());
+}
+
+TEST(TerminalConsole, AnUnknownTerminalIsRefused) {
+  TerminalOutput out;
+  KeyPipe keys("");
+  TerminalConsole con(keys.fd(), out.fd(), "vx-no-such-terminal");
+  EXPECT_FALSE(con.ok());
+  con.cputs("still safe to draw");  // no terminal behind it: drawing only changes cells
+  EXPECT_EQ(con.screen().row_text(1, 1, 5), "still");
+  con.finish();
+}
+
+TEST(TerminalConsole, KeysAreDecodedAndTheEndOfInputEndsThem) {
+  struct Case {
+    std::string bytes;
+    std::string keys;  // DOS key bytes
+  };
+  const Case cases[] = {
+      {"\x1b", "\x1b"},                                   // a lone Escape at the end
+      {"\x1b[B\x1bOP\x7f\r", std::string("\0\x50\0\x3b\x08\x0d", 6)},
+      {"\x1b" "d\x1b[Z", std::string("\0\x20\0\x0f", 4)},
+      {"\xc3\xa9", "\x82"},
+  };
+  for (const Case& c : cases) {
+    TerminalOutput out;
+    KeyPipe keys(c.bytes);
+    TerminalConsole con(keys.fd(), out.fd(), "xterm-256color");
+    ASSERT_TRUE(con.ok());
+    std::string got;
+    for (int k = con.get_key(); k != kEndOfInput; k = con.get_key()) {
+      got.push_back(static_cast<char>(k));
+    }
+    EXPECT_EQ(got, c.keys) << ::testing::PrintToString(c.bytes);
+    EXPECT_EQ(con.get_key(), kEndOfInput);
+  }
+}
+
+TEST(TerminalConsole, TheSuitesKeyTranslationMatchesTheDecoder) {
+  // The conformance suite hands DOS keys to the terminal backend as terminal bytes; every
+  // extended key it knows must come back as itself.
+  const int scans[] = {0x48, 0x50, 0x4D, 0x4B, 0x49, 0x51, 0x47, 0x4F,
+                       0x52, 0x53, 0x3B, 0x0F, 0x11, 0x17, 0x20};
+  std::string dos;
+  for (int s : scans) {
+    dos.push_back('\0');
+    dos.push_back(static_cast<char>(s));
+  }
+  TerminalOutput out;
+  KeyPipe keys(testing::TerminalBackend::terminal_bytes(dos));
+  TerminalConsole con(keys.fd(), out.fd(), "xterm-256color");
+  ASSERT_TRUE(con.ok());
+  std::string got;
+  for (int k = con.get_key(); k != kEndOfInput; k = con.get_key()) {
+    got.push_back(static_cast<char>(k));
+  }
+  EXPECT_EQ(got, dos);
+}
+
+}  // namespace
+}  // namespace vx
