@@ -12,6 +12,7 @@
 
 #include "checker/database/dupe_db.h"
 #include "checker/database/store_check.h"
+#include "platform/host_calls.h"
 #include "tests/support/temp_drive.h"
 
 namespace vx {

@@ -1,0 +1,207 @@
+// A run that ends without its close, anywhere: the next open finds a store that verifies and
+// holds everything stored up to the last clean close.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <random>
+
+#include "platform/host_calls.h"
+#include "store_fixture.h"
+
+namespace vx {
+namespace {
+
+constexpr int kStopped = 86;   // exit status of a child that the crashing host stopped
+
+// Stops the process at its Nth change of a file: a write is cut in the middle (half of its
+// bytes reach the file), a rename, link, unlink, truncation or creation is done and then the
+// process ends, as a power cut or a kill would leave it.
+class CrashingHost : public ForwardingHostCalls {
+ public:
+  CrashingHost(HostCalls& inner, long stop_at) : ForwardingHostCalls(inner), stop_at_(stop_at) {}
+  long changes() const { return changes_; }
+
+  ssize_t pwrite(int fd, const void* b, size_t n, off_t o) override {
+    if (++changes_ == stop_at_) {
+      inner().pwrite(fd, b, n / 2, o);
+      _exit(kStopped);
+    }
+    return inner().pwrite(fd, b, n, o);
+  }
+  ssize_t write(int fd, const void* b, size_t n) override {
+    if (++changes_ == stop_at_) {
+      inner().write(fd, b, n / 2);
+      _exit(kStopped);
+    }
+    return inner().write(fd, b, n);
+  }
+  int fsync(int) override { return 0; }
+  int rename(const char* f, const char* t) override { return after(inner().rename(f, t)); }
+  int link(const char* f, const char* t) override { return after(inner().link(f, t)); }
+  int unlink(const char* p) override { return after(inner().unlink(p)); }
+  int ftruncate(int fd, off_t l) override { return after(inner().ftruncate(fd, l)); }
+  int open(const char* p, int f, mode_t m) override {
+    return (f & O_CREAT) ? after(inner().open(p, f, m)) : inner().open(p, f, m);
+  }
+
+ private:
+  int after(int result) {
+    if (++changes_ == stop_at_) _exit(kStopped);
+    return result;
+  }
+  long stop_at_;
+  long changes_ = 0;
+};
+
+// Runs `work` in a child stopped at its Nth change (0: never); returns the exit status.
+template <typename Work>
+int run_child(long stop_at, Work work) {
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    CrashingHost crashing(posix_host(), stop_at);
+    HostCallsScope scope(crashing);
+    work();
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+long count_changes(auto work) {
+  CrashingHost counting(posix_host(), -1);
+  {
+    HostCallsScope scope(counting);
+    work();
+  }
+  return counting.changes();
+}
+
+using StoreCrash = StoreTest;
+
+void insert_range(std::uint32_t from, std::uint32_t to) {
+  DupeDatabase db;
+  if (dupe_db_open("C:\\DUPE", db, 'w') != 0) _exit(3);
+  for (std::uint32_t key = from; key <= to; ++key) dupe_db_insert(db, key * 0x9E3779B1u, key);
+  dupe_db_close(db);
+}
+
+// Opens, checks every key of [1, clean] and the store's rules, and closes.
+void expect_recovered(StoreTest& t, DupeDatabase& db, std::uint32_t clean, std::uint32_t at_most,
+                      const std::string& where) {
+  ASSERT_EQ(dupe_db_open("C:\\DUPE", db, 'w'), 0) << where;
+  for (std::uint32_t key = 1; key <= at_most; ++key) {
+    const std::vector<std::int32_t> found = dupe_db_lookup(db, key * 0x9E3779B1u);
+    ASSERT_GE(found[0], 0) << where;
+    if (key <= clean) {
+      ASSERT_EQ(found, (std::vector<std::int32_t>{1, static_cast<std::int32_t>(key)}))
+          << where << " key " << key;
+    }
+  }
+  dupe_db_close(db);
+  (void)t;
+}
+
+TEST_F(StoreCrash, StopAtEveryChangeOfARunWithSplitsAndDoublings) {
+  // 120 keys stored cleanly (D = 2), then a run adds keys 121..260, which splits buckets and
+  // doubles the directory; it is stopped at each of its changes in turn.
+  insert_range(1, 120);
+  const StoreBytes clean = store_bytes();
+  ASSERT_TRUE(verify_store(clean).ok);
+  auto reset = [&] {
+    put_file("DUPE.IDX", clean.idx);
+    put_file("DUPE.IXX", clean.ixx);
+    put_file("DUPE.IZX", clean.izx);
+    std::filesystem::remove(host("DUPE.SAV"));
+  };
+  const long total = count_changes([] { insert_range(121, 260); });
+  const StoreBytes full = store_bytes();
+  ASSERT_GT(verify_store(full).facts.global_depth, clean.izx[0]);
+  ASSERT_GT(total, 8);
+  for (long n = 1; n <= total; ++n) {
+    reset();
+    const std::string where = "stopped at change " + std::to_string(n) + " of " + std::to_string(total);
+    ASSERT_EQ(run_child(n, [] { insert_range(121, 260); }), kStopped) << where;
+    expect_recovered(*this, db_, 120, 260, where);
+    const CheckResult check = verify_store(store_bytes());
+    ASSERT_TRUE(check.ok) << where << ": " << check.message;
+    EXPECT_FALSE(exists("DUPE.SAV")) << where;
+  }
+}
+
+TEST_F(StoreCrash, StopDuringTheRepairItself) {
+  // A run stopped half-way leaves DUPE.SAV; the open that repairs is stopped too, at each of
+  // its changes; a later open still repairs.
+  insert_range(1, 120);
+  const StoreBytes clean = store_bytes();
+  const long total = count_changes([] { insert_range(121, 260); });
+  for (long first : {total / 3, total / 2, total - 3}) {
+    put_file("DUPE.IDX", clean.idx);
+    put_file("DUPE.IXX", clean.ixx);
+    put_file("DUPE.IZX", clean.izx);
+    std::filesystem::remove(host("DUPE.SAV"));
+    ASSERT_EQ(run_child(first, [] { insert_range(121, 260); }), kStopped);
+    ASSERT_TRUE(exists("DUPE.SAV"));
+    const StoreBytes broken = store_bytes();
+    const Bytes saved = file("DUPE.SAV");
+    const long repair = count_changes([] { insert_range(1, 0); });
+    ASSERT_GT(repair, 0);
+    for (long n = 1; n < repair; ++n) {
+      put_file("DUPE.IDX", broken.idx);
+      put_file("DUPE.IXX", broken.ixx);
+      put_file("DUPE.IZX", broken.izx);
+      put_file("DUPE.SAV", saved);
+      const std::string where = "run stopped at " + std::to_string(first) + ", repair at " + std::to_string(n);
+      ASSERT_EQ(run_child(n, [] { insert_range(1, 0); }), kStopped) << where;
+      expect_recovered(*this, db_, 120, 260, where);
+      ASSERT_TRUE(verify_store(store_bytes()).ok) << where << ": " << verify_store(store_bytes()).message;
+    }
+  }
+}
+
+TEST_F(StoreCrash, KilledAtRandomMomentsWhileInserting) {
+  // A child inserts keys without end, closing cleanly after every 200 and reporting each
+  // clean close through a pipe; it is killed at a random moment, many times over.
+  std::mt19937 random(777);
+  std::uint32_t clean = 0;
+  for (int round = 0; round < 25; ++round) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      ::close(fds[0]);
+      for (std::uint32_t next = clean + 1;; next += 200) {
+        DupeDatabase db;
+        if (dupe_db_open("C:\\DUPE", db, 'w') != 0) _exit(3);
+        for (std::uint32_t key = next; key < next + 200; ++key) {
+          const std::uint32_t crc = key * 0x9E3779B1u;
+          if (dupe_db_lookup(db, crc)[0] == 0) dupe_db_insert(db, crc, key);
+        }
+        dupe_db_close(db);
+        const std::uint32_t done = next + 199;
+        if (::write(fds[1], &done, sizeof done) != sizeof done) _exit(4);
+      }
+    }
+    ::close(fds[1]);
+    usleep(1000 + random() % 40000);
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::uint32_t done = 0;
+    while (::read(fds[0], &done, sizeof done) == sizeof done) clean = std::max(clean, done);
+    ::close(fds[0]);
+    const std::string where = "round " + std::to_string(round) + ", clean up to " + std::to_string(clean);
+    expect_recovered(*this, db_, clean, clean + 200, where);
+    const CheckResult check = verify_store(store_bytes());
+    ASSERT_TRUE(check.ok) << where << ": " << check.message;
+    ASSERT_GE(check.facts.keys, clean) << where;
+  }
+  EXPECT_GT(clean, 0u);
+}
+
+}  // namespace
+}  // namespace vx
