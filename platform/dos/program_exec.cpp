@@ -1,0 +1,111 @@
+#include "platform/dos/program_exec.h"
+
+#include <cctype>
+
+#include "platform/dos/child_process.h"
+#include "platform/dos/critical_error.h"
+#include "platform/dos/dos_handles.h"
+#include "platform/dos/dos_machine.h"
+#include "platform/drive_map.h"
+
+namespace vx::dos {
+
+namespace {
+constexpr std::size_t kEnvironmentMax = 32768;
+}
+
+std::string host_argument(std::string_view argument) {
+  bool absolute = argument.size() >= 3 && std::isalpha(static_cast<unsigned char>(argument[0])) &&
+                  argument[1] == ':' && (argument[2] == '\\' || argument[2] == '/');
+  if (!absolute) return std::string(argument);
+  char drive = static_cast<char>(std::toupper(static_cast<unsigned char>(argument[0])));
+  std::optional<std::string> root = drive_map().root(drive);
+  if (!root) return std::string(argument);
+  std::string_view rest = argument;
+  bool trailing = false;
+  while (rest.size() > 3 && (rest.back() == '\\' || rest.back() == '/')) {
+    rest.remove_suffix(1);
+    trailing = true;
+  }
+  std::string host;
+  if (to_host(rest, Resolve::for_create, host) != DosError::ok) {
+    // A path below a missing directory: the same names, lexically under the drive's root.
+    host = *root;
+    if (host.empty() || host.back() != '/') host.push_back('/');
+    for (char c : rest.substr(3)) host.push_back(c == '\\' ? '/' : c);
+  }
+  if ((trailing || rest.size() == 3) && (host.empty() || host.back() != '/')) host.push_back('/');
+  return host;
+}
+
+std::vector<std::string> tail_arguments(std::string_view tail) {
+  std::vector<std::string> args;
+  std::size_t i = 0;
+  while (i < tail.size()) {
+    while (i < tail.size() && (tail[i] == ' ' || tail[i] == '\t')) ++i;
+    std::size_t start = i;
+    while (i < tail.size() && tail[i] != ' ' && tail[i] != '\t') ++i;
+    if (i > start) args.push_back(host_argument(tail.substr(start, i - start)));
+  }
+  return args;
+}
+
+std::vector<std::string> environment_strings(const RealMemory& memory, std::uint16_t segment) {
+  std::vector<std::string> strings;
+  std::uint32_t a = linear(segment, 0);
+  std::string current;
+  for (std::size_t n = 0; n < kEnvironmentMax; ++n) {
+    char c = static_cast<char>(memory.byte(a + static_cast<std::uint32_t>(n)));
+    if (c != '\0') {
+      current.push_back(c);
+      continue;
+    }
+    if (current.empty()) break;
+    strings.push_back(std::move(current));
+    current.clear();
+  }
+  return strings;
+}
+
+DosError dos_exec(std::string_view program, FarPtr epb) {
+  DosMachine& m = machine();
+  RealMemory& mem = m.memory();
+  std::uint32_t e = linear(epb.segment, epb.offset);
+
+  std::string host_program;
+  char drive = program.size() >= 2 && program[1] == ':' ? static_cast<char>(std::toupper(
+                                                              static_cast<unsigned char>(program[0])))
+                                                        : current_drive();
+  DosError found = with_critical_check(drive, [&] {
+    return to_host(program, Resolve::existing, host_program);
+  });
+  if (found != DosError::ok) return found;
+
+  FarPtr tail_ptr = mem.far_ptr(e + kEpbTail);
+  std::uint32_t t = linear(tail_ptr.segment, tail_ptr.offset);
+  std::uint8_t length = mem.byte(t);
+  std::string tail;
+  for (std::uint32_t i = 0; i < length && i < 127; ++i) {
+    char c = static_cast<char>(mem.byte(t + 1 + i));
+    if (c == '\r') break;
+    tail.push_back(c);
+  }
+
+  ChildRequest request;
+  request.program = host_program;
+  request.arguments.push_back(host_program);
+  for (std::string& a : tail_arguments(tail)) request.arguments.push_back(std::move(a));
+  std::uint16_t env_segment = mem.word(e + kEpbEnvironment);
+  if (env_segment != 0) request.environment = environment_strings(mem, env_segment);
+  for (int h = 0; h < 3; ++h) request.std_fds[h] = host_fd_of(static_cast<std::uint16_t>(h));
+  request.time_limit_ms = m.settings().child_time_limit_ms;
+
+  ChildStatus status;
+  DosError ran = run_child(request, status);
+  if (ran != DosError::ok) return ran;
+  m.set_return_code(status.dos_code());
+  m.after_child();
+  return DosError::ok;
+}
+
+}  // namespace vx::dos
