@@ -21,7 +21,7 @@ using testing::visible;
 
 class SaveTest : public vx::test::TempDrive {
  protected:
-  SaveTest() : path_("PATH", "") {}
+  SaveTest() : path_("PATH", "") { make_dir("C:\\VEXTREL"); }
 
   // Two definitions (PKZIP first, ARJ second), EXE and COM, the setup defaults.
   static DupeConfig example() {

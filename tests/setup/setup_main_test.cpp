@@ -184,7 +184,7 @@ TEST_F(SetupMainTest, EditsOnEveryPageReachTheFile) {
   script += keys({key::tab}) + "BAT" + keys({key::page_down});   // slot 2 COM -> BAT; page 3
   script += "n\t\tC:\\W" + keys({key::page_down});     // Recurse No, Work C:\W; page 4
   script += "5\t" + keys({key::esc});                  // PercentEXE 5; menu
-  script += keys({key::up, key::up, key::up});         // to Archiver Setup
+  script += keys({key::up});                           // from item 2 to Archiver Setup
   script += keys({key::enter, key::alt_i, key::down, key::enter});   // add; open definition 2
   script += "\tLZH" + keys({key::shift_tab}) + "Mine" + keys({key::esc});   // LHA values, a name
   script += keys({key::esc, key::esc});                // main menu, save
