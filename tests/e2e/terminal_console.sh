@@ -143,6 +143,14 @@ expect_eq "literal keys" "$(tail -n 2 "$WORK/keys.txt" | tr '\n' ' ')" "97 90 "
 received=$(( $(lines) - 1 ))   # every line after "ready" is one key byte
 wait_for "the key count" sh -c "tmux -L '$SOCKET' capture-pane -p -t probe | grep -qx 'Keys received: $received'"
 
+# The cursor: hidden while the probe waited, shown at column 30, row 20 after 'v'.
+cursor() { tmux -L "$SOCKET" display -p -t probe '#{cursor_flag} #{cursor_x} #{cursor_y}'; }
+expect_eq "hidden cursor" "$(cursor | cut -d' ' -f1)" "0"
+tmux -L "$SOCKET" send-keys -t probe v
+wait_for "the cursor to show" grep -qx "cursor shown" "$WORK/keys.txt"
+wait_for "the cursor on the screen" sh -c "[ \"\$(tmux -L '$SOCKET' display -p -t probe '#{cursor_flag}')\" = 1 ]"
+expect_eq "shown cursor at 30,20" "$(cursor)" "1 29 19"
+
 # 'q' ends the probe: the terminal is given back and the last screen stays readable on it.
 tmux -L "$SOCKET" send-keys -t probe q
 wait_for "the probe to end" grep -qx end "$WORK/keys.txt"

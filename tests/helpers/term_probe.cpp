@@ -1,7 +1,8 @@
 // Terminal probe for the tmux test of the terminal console: draws known cells and colours, then
 // records every key byte it receives, one decimal number a line, in the file named by its
-// argument. "ready" is the first line once the screen is drawn; a 'q' key or the end of the
-// input ends it, and "end" is the last line.
+// argument. "ready" is the first line once the screen is drawn (the cursor hidden); a 'v' key
+// shows the cursor at column 30, row 20 ("cursor shown"); a 'q' key or the end of the input
+// ends it, and "end" is the last line.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -68,6 +69,12 @@ int main(int argc, char** argv) {
     con->gotoxy(16, 20);
     con->cprintf("%d", ++count);
     if (k == 'q') break;
+    if (k == 'v') {  // show the cursor, as a field editor does, at column 30 of row 20
+      con->set_cursor_type(CursorShape::normal);
+      con->gotoxy(30, 20);
+      con->refresh();
+      record(keys, "cursor shown");
+    }
   }
   con->textmode();
   con->cputs("probe done");
