@@ -9,9 +9,13 @@ PROBE="$BIN/term_probe"
 [ -x "$PROBE" ] || { echo "missing $PROBE"; exit 1; }
 
 WORK="$(mktemp -d)"
-SOCKET="vx-console-$$-$RANDOM"   # a private tmux server: tests may run side by side
+# A private tmux server for each phase: tests may run side by side, and a server being shut
+# down is never reused.
+BASE="vx-console-$$-$RANDOM"
+SOCKET="$BASE-16"
 cleanup() {
-  tmux -L "$SOCKET" kill-server >/dev/null 2>&1 || true
+  tmux -L "$BASE-16" kill-server >/dev/null 2>&1 || true
+  tmux -L "$BASE-8" kill-server >/dev/null 2>&1 || true
   rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -158,6 +162,7 @@ wait_for "the final screen" sh -c "tmux -L '$SOCKET' capture-pane -p -t probe | 
 tmux -L "$SOCKET" kill-server
 
 # ---- 8 colours: TERM=xterm shows bright foregrounds as bold ------------------------------
+SOCKET="$BASE-8"
 start_probe xterm
 expect_eq "8 colours: light red is bold red" "$(colours_at 5 HOT)" "bold+31 44"
 expect_eq "8 colours: yellow is bold brown" "$(colours_at 6 WARM)" "bold+33 40"
