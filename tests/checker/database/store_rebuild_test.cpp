@@ -1,0 +1,143 @@
+// Rebuilds through TEMPHASH.~~~ (the directory doubling and every close): the temporary lies
+// beside the store, and a failed replace loses no file of the store.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/drive_map.h"
+#include "platform/host_calls.h"
+#include "store_fixture.h"
+
+namespace vx {
+namespace {
+
+bool ends_with(const char* text, const char* tail) {
+  const std::size_t n = std::strlen(text), m = std::strlen(tail);
+  return n >= m && std::strcmp(text + n - m, tail) == 0;
+}
+
+// Records the files created, and fails renames onto names with a given ending.
+class RecordingHost : public ForwardingHostCalls {
+ public:
+  explicit RecordingHost(HostCalls& inner) : ForwardingHostCalls(inner) {}
+  std::vector<std::string> created;
+  std::vector<std::string> fail_rename_to;
+  int open(const char* p, int f, mode_t m) override {
+    if (f & O_CREAT) created.emplace_back(p);
+    return inner().open(p, f, m);
+  }
+  int rename(const char* from, const char* to) override {
+    for (const std::string& tail : fail_rename_to) {
+      if (ends_with(to, tail.c_str())) {
+        errno = EXDEV;
+        return -1;
+      }
+    }
+    return inner().rename(from, to);
+  }
+  int fsync(int) override { return 0; }
+};
+
+using StoreRebuild = StoreTest;
+
+TEST_F(StoreRebuild, TemporaryLiesBesideTheStoreNotInTheCurrentDirectory) {
+  make_dir("C:\\PCB\\VEXTREL");
+  ASSERT_EQ(change_directory("C:\\"), DosError::ok);
+  RecordingHost recording(posix_host());
+  {
+    HostCallsScope scope(recording);
+    ASSERT_EQ(dupe_db_open("C:\\PCB\\VEXTREL\\DUPE", db_, 'w'), 0);
+    for (std::uint32_t key = 1; key <= 51; ++key) insert(key, key);   // one doubling
+    close();
+  }
+  int temporaries = 0;
+  for (const std::string& path : recording.created) {
+    if (path.find("TEMPHASH.~~~") == std::string::npos) continue;
+    ++temporaries;
+    EXPECT_EQ(path, host_path("C:\\PCB\\VEXTREL\\TEMPHASH.~~~"));
+  }
+  EXPECT_GE(temporaries, 3);   // creation's close, the doubling, the run's close
+  EXPECT_FALSE(exists("C:\\TEMPHASH.~~~"));
+  EXPECT_FALSE(exists("C:\\PCB\\VEXTREL\\TEMPHASH.~~~"));
+  EXPECT_EQ(read_file("C:\\PCB\\VEXTREL\\DUPE.IXX").size(), 8u);
+}
+
+TEST_F(StoreRebuild, FailedReplaceKeepsTheOldFilesAndTheNextOpenRollsBack) {
+  open();
+  for (std::uint32_t key = 1; key <= 50; ++key) insert(key, key);
+  close();
+  const StoreBytes before = store_bytes();
+
+  RecordingHost failing(posix_host());
+  failing.fail_rename_to = {".IXX", ".IZX"};
+  {
+    HostCallsScope scope(failing);
+    open();
+    insert(51, 51);   // needs a doubling, whose replace fails: nothing is stored
+    EXPECT_EQ(lookup(51), (std::vector<std::int32_t>{0}));
+    EXPECT_EQ(lookup(7), (std::vector<std::int32_t>{1, 7}));
+    EXPECT_EQ(file("DUPE.IXX"), before.ixx);
+    insert(7, 70);   // a second size needs no split and is written
+    EXPECT_EQ(lookup(7), (std::vector<std::int32_t>{2, 7, 70}));
+    close();         // the free list cannot be written: the whole run is rolled back
+  }
+  EXPECT_EQ(file("DUPE.IXX"), before.ixx);
+  EXPECT_EQ(file("DUPE.IZX"), before.izx);
+  EXPECT_TRUE(exists("DUPE.SAV"));
+  EXPECT_FALSE(exists("TEMPHASH.~~~"));
+
+  open();
+  for (std::uint32_t key = 1; key <= 50; ++key)
+    ASSERT_EQ(lookup(key), (std::vector<std::int32_t>{1, static_cast<std::int32_t>(key)})) << key;
+  EXPECT_EQ(lookup(51), (std::vector<std::int32_t>{0}));
+  close();
+  EXPECT_FALSE(exists("DUPE.SAV"));
+  const CheckResult check = verify_store(store_bytes());
+  EXPECT_TRUE(check.ok) << check.message;
+  EXPECT_EQ(check.facts.keys, 50);
+}
+
+TEST_F(StoreRebuild, TwoCheckersFindingNoStoreBothKeepTheirKeys) {
+  for (int round = 0; round < 6; ++round) {
+    for (const char* name : {"DUPE.IDX", "DUPE.IXX", "DUPE.IZX", "DUPE.SAV"})
+      std::filesystem::remove(host(name));
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    std::fflush(nullptr);
+    pid_t children[2];
+    for (int c = 0; c < 2; ++c) {
+      children[c] = fork();
+      if (children[c] == 0) {
+        ::close(go[1]);
+        char start;
+        if (::read(go[0], &start, 1) != 1) _exit(5);
+        DupeDatabase db;
+        if (dupe_db_open("C:\\DUPE", db, 'w') != 0) _exit(3);
+        for (std::uint32_t key = 1; key <= 80; ++key) dupe_db_insert(db, 1000u * (c + 1) + key, key);
+        dupe_db_close(db);
+        _exit(0);
+      }
+    }
+    ::close(go[0]);
+    ASSERT_EQ(::write(go[1], "gg", 2), 2);
+    ::close(go[1]);
+    for (pid_t child : children) {
+      int status = 0;
+      waitpid(child, &status, 0);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+    }
+    open();
+    for (std::uint32_t c = 0; c < 2; ++c)
+      for (std::uint32_t key = 1; key <= 80; ++key)
+        ASSERT_EQ(lookup(1000u * (c + 1) + key), (std::vector<std::int32_t>{1, static_cast<std::int32_t>(key)}))
+            << "round " << round << " checker " << c << " key " << key;
+    close();
+    ASSERT_TRUE(verify_store(store_bytes()).ok);
+  }
+}
+
+}  // namespace
+}  // namespace vx
