@@ -1,0 +1,160 @@
+// vextrel-db: looks at a duplicate store without changing it.
+//
+//   vextrel-db verify BASE        checks every rule of the store; exit 1 at the first broken one
+//   vextrel-db stats BASE         depth, buckets, keys, signatures, file sizes, free bytes
+//   vextrel-db dump BASE          directory, buckets with their keys and sizes, free list
+//   vextrel-db lookup BASE CRC    the sizes stored under a CRC-32 (hexadecimal)
+//
+// BASE is the store's base name as the checker uses it, a DOS path such as
+// C:\PCB\VEXTREL\DUPE (drives as VEXTREL_DRIVES maps them; by default C: is the host root).
+// The three files are opened exactly as the checker opens them, for exclusive update, so the
+// tool waits for a running checker and no checker changes the store while it looks; it
+// never writes a byte. Exit status: 0 fine, 1 a broken rule or an unreadable store, 2 usage
+// or a store that cannot be opened.
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "checker/database/dupe_db.h"
+#include "checker/database/run_snapshot.h"
+#include "checker/database/store_check.h"
+#include "checker/database/store_file.h"
+#include "platform/file_ops.h"
+
+namespace {
+
+using namespace vx;
+
+int usage() {
+  std::fputs(
+      "usage: vextrel-db verify BASE\n"
+      "       vextrel-db stats BASE\n"
+      "       vextrel-db dump BASE\n"
+      "       vextrel-db lookup BASE CRC\n"
+      "BASE is the store's base name, e.g. C:\\PCB\\VEXTREL\\DUPE; CRC is hexadecimal.\n",
+      stderr);
+  return 2;
+}
+
+bool read_all(FileStream& file, std::vector<std::uint8_t>& bytes) {
+  const std::int64_t size = file.size();
+  if (size < 0 || !file.seek(0)) return false;
+  bytes.resize(static_cast<std::size_t>(size));
+  return file.read(bytes.data(), bytes.size()) == bytes.size();
+}
+
+// Opens the three files as the checker does, without creating any of them.
+int open_store(const std::string& base, DupeDatabase& db) {
+  if (base.size() > BASE_NAME_MAX) {
+    std::fprintf(stderr, "vextrel-db: base name longer than %zu characters: %s\n", BASE_NAME_MAX,
+                 base.c_str());
+    return 2;
+  }
+  for (const char* extension : {".IDX", ".IXX", ".IZX"}) {
+    if (!file_exists(store_file_name(base, extension))) {
+      std::fprintf(stderr, "vextrel-db: no store at %s (%s%s is missing)\n", base.c_str(),
+                   base.c_str(), extension);
+      return 2;
+    }
+  }
+  db.base_name = base;
+  if (!open_store_file(store_file_name(base, ".IDX"), 'w', db.idx_file) ||
+      !open_store_file(store_file_name(base, ".IXX"), 'w', db.ixx_file) ||
+      !open_store_file(store_file_name(base, ".IZX"), 'w', db.izx_file)) {
+    std::fprintf(stderr, "vextrel-db: cannot open the store at %s (in use?)\n", base.c_str());
+    return 2;
+  }
+  return 0;
+}
+
+void print_stats(const StoreBytes& bytes, const StoreFacts& f) {
+  std::printf("global depth: %d\n", f.global_depth);
+  std::printf("directory slots: %lld\n", static_cast<long long>(f.slots));
+  std::printf("buckets: %lld\n", static_cast<long long>(f.buckets));
+  std::printf("keys: %lld\n", static_cast<long long>(f.keys));
+  std::printf("signatures: %lld\n", static_cast<long long>(f.signatures));
+  std::printf("DUPE.IDX: %zu bytes (%lld in records, %lld free in %lld stretches)\n",
+              bytes.idx.size(), static_cast<long long>(f.record_bytes),
+              static_cast<long long>(f.free_bytes), static_cast<long long>(f.free_stretches));
+  std::printf("DUPE.IXX: %zu bytes\n", bytes.ixx.size());
+  std::printf("DUPE.IZX: %zu bytes\n", bytes.izx.size());
+}
+
+int run(std::string_view command, const std::string& base, const char* crc_text) {
+  DupeDatabase db;
+  if (int opened = open_store(base, db); opened != 0) return opened;
+  const bool unclean = file_exists(saved_store_name(base));
+  if (unclean) {
+    std::fprintf(stderr,
+                 "vextrel-db: the last run did not close the store (%s.SAV is present); the "
+                 "checker's next open puts the store back as it was when that run began\n",
+                 base.c_str());
+  }
+  if (command == "lookup") {
+    char* end = nullptr;
+    const unsigned long long crc = std::strtoull(crc_text, &end, 16);
+    if (*crc_text == '\0' || *end != '\0' || crc > 0xFFFFFFFFull) {
+      std::fprintf(stderr, "vextrel-db: not a hexadecimal CRC-32: %s\n", crc_text);
+      return 2;
+    }
+    const std::vector<std::int32_t> sizes = dupe_db_lookup(db, static_cast<std::uint32_t>(crc));
+    if (sizes[0] < 0) {
+      std::printf("%08llX: the store cannot be read\n", crc);
+      return 1;
+    }
+    std::printf("%08llX: %d size%s", crc, sizes[0], sizes[0] == 1 ? "" : "s");
+    for (std::size_t i = 1; i < sizes.size(); ++i)
+      std::printf(" %u", static_cast<std::uint32_t>(sizes[i]));
+    std::printf("\n");
+    return 0;
+  }
+  StoreBytes bytes;
+  if (!read_all(db.idx_file, bytes.idx) || !read_all(db.ixx_file, bytes.ixx) ||
+      !read_all(db.izx_file, bytes.izx)) {
+    std::fprintf(stderr, "vextrel-db: cannot read the store at %s\n", base.c_str());
+    return 1;
+  }
+  if (command == "dump") {
+    std::fputs(dump_store(bytes).c_str(), stdout);
+    return 0;
+  }
+  const CheckResult check = verify_store(bytes);
+  if (command == "stats") {
+    print_stats(bytes, check.facts);
+    if (!check.ok) std::printf("broken: %s\n", check.message.c_str());
+    return check.ok ? 0 : 1;
+  }
+  if (!check.ok) {
+    std::printf("broken: %s\n", check.message.c_str());
+    return 1;
+  }
+  if (unclean) {
+    std::printf("broken: the store was not closed cleanly\n");
+    return 1;
+  }
+  std::printf("ok: %lld keys, %lld signatures in %lld buckets, global depth %d\n",
+              static_cast<long long>(check.facts.keys), static_cast<long long>(check.facts.signatures),
+              static_cast<long long>(check.facts.buckets), check.facts.global_depth);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) return usage();
+  const std::string_view command = argv[1];
+  if (command == "lookup") {
+    if (argc != 4) return usage();
+  } else if (command != "verify" && command != "stats" && command != "dump") {
+    return usage();
+  } else if (argc != 3) {
+    return usage();
+  }
+  const int status = run(command, argv[2], argc == 4 ? argv[3] : "");
+  std::fflush(stdout);
+  // The store is closed without writing: dupe_db_close is never called on it, and the
+  // streams, opened outside dupe_db_open, only close.
+  return status;
+}

@@ -1,0 +1,112 @@
+// vextrel-db run as a sysop runs it, on a store in a temporary C: drive.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+
+#include "store_fixture.h"
+
+namespace vx {
+namespace {
+
+struct ToolRun {
+  int status = -1;
+  std::string out;
+};
+
+class StoreTool : public StoreTest {
+ protected:
+  ToolRun tool(const std::string& arguments) {
+    const std::string command = "VEXTREL_DRIVES='C=" + root() + "' " + VX_BIN_DIR +
+                                "/vextrel-db " + arguments + " 2>&1";
+    ToolRun run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return run;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+  }
+  void make_store() {
+    open();
+    for (std::uint32_t key = 1; key <= 51; ++key) insert(key, 10 * key);
+    insert(51, 5);
+    close();
+  }
+};
+
+TEST_F(StoreTool, VerifyStatsDumpAndLookupOfAGoodStore) {
+  make_store();
+  const StoreBytes before = store_bytes();
+  ToolRun run = tool("verify 'C:\\DUPE'");
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.out, "ok: 51 keys, 52 signatures in 2 buckets, global depth 1\n");
+
+  run = tool("stats 'C:\\DUPE'");
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("global depth: 1\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("buckets: 2\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("keys: 51\nsignatures: 52\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("DUPE.IXX: 8 bytes\n"), std::string::npos) << run.out;
+
+  run = tool("lookup 'C:\\DUPE' 33");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "00000033: 2 sizes 510 5\n");
+  run = tool("lookup 'C:\\DUPE' 0xABCDEF01");
+  EXPECT_EQ(run.out, "ABCDEF01: 0 sizes\n");
+
+  run = tool("dump 'C:\\DUPE'");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("  slot 0 -> 0\n  slot 1 -> "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("    00000033: 510 5\n"), std::string::npos) << run.out;
+
+  const StoreBytes after = store_bytes();
+  EXPECT_EQ(after.idx, before.idx);
+  EXPECT_EQ(after.ixx, before.ixx);
+  EXPECT_EQ(after.izx, before.izx);
+}
+
+TEST_F(StoreTool, ReportsBrokenStoresMissingStoresAndBadUse) {
+  make_store();
+  Bytes izx = file("DUPE.IZX");
+  izx[1] = 9;   // top slot no longer 2^1 - 1
+  put_file("DUPE.IZX", izx);
+  ToolRun run = tool("verify 'C:\\DUPE'");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "broken: header: top slot 9, but global depth 1 needs 1\n");
+  EXPECT_EQ(file("DUPE.IZX"), izx);
+
+  run = tool("verify 'C:\\NOTHERE\\DUPE'");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.out.find("no store at C:\\NOTHERE\\DUPE"), std::string::npos) << run.out;
+  run = tool("verify 'C:\\OTHER'");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_FALSE(exists("OTHER.IDX"));   // nothing created
+  EXPECT_EQ(tool("lookup 'C:\\DUPE' XYZ").status, 2);
+  EXPECT_EQ(tool("frobnicate 'C:\\DUPE'").status, 2);
+  EXPECT_EQ(tool("").status, 2);
+}
+
+TEST_F(StoreTool, StoreLeftByAKilledRunIsReportedNotChanged) {
+  make_store();
+  open();
+  insert(1000, 1);   // the run saves the store in DUPE.SAV before this change
+  ASSERT_TRUE(exists("DUPE.SAV"));
+  ASSERT_TRUE(db_.idx_file.flush());
+  const Bytes saved = file("DUPE.SAV");
+  // Let the files go without the close, as a killed run does.
+  db_.failed_write = true;
+  (void)db_.idx_file.close();
+  (void)db_.ixx_file.close();
+  (void)db_.izx_file.close();
+  ToolRun run = tool("verify 'C:\\DUPE'");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("DUPE.SAV is present"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("broken: the store was not closed cleanly"), std::string::npos) << run.out;
+  EXPECT_EQ(file("DUPE.SAV"), saved);
+}
+
+}  // namespace
+}  // namespace vx
