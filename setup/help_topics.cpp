@@ -108,6 +108,10 @@ int help_return_page(int topic) {
 HelpStep run_help_topic(Console& con, SetupState& state, int topic) {
   const HelpTopic text = help_topic(topic);
   const bool restored = show_help_window(con, text.lines, text.column, text.first_row);
+  return route_after_help(state, topic, restored);
+}
+
+HelpStep route_after_help(SetupState& state, int topic, bool restored) {
   const int page = help_return_page(topic);
   if (page < 0) return HelpStep::error;
   const bool same_page = page == state.page;

@@ -38,4 +38,8 @@ enum class HelpStep {
 // Shows the topic's window, then routes as above, setting state.page.
 HelpStep run_help_topic(Console& con, SetupState& state, int topic);
 
+// The routing alone: where a page goes after the window of `topic`, given whether the window
+// restored the screen.
+HelpStep route_after_help(SetupState& state, int topic, bool restored);
+
 }  // namespace vx::setup

@@ -13,6 +13,12 @@ bool show_help_window(Console& con, const std::vector<std::string_view>& lines, 
                       int first_row) {
   std::vector<Cell> saved;
   const bool was_saved = con.gettext(kLeft, kTop, kRight, kBottom, saved);
+  return show_help_window_over(con, lines, column, first_row, was_saved ? &saved : nullptr);
+}
+
+bool show_help_window_over(Console& con, const std::vector<std::string_view>& lines, int column,
+                           int first_row, const std::vector<Cell>* saved) {
+  const bool was_saved = saved != nullptr;
   if (!was_saved) {
     con.window(1, 1, kScreenColumns, kScreenRows);
     con.clrscr();
@@ -31,7 +37,7 @@ bool show_help_window(Console& con, const std::vector<std::string_view>& lines, 
   if (!was_saved) return false;
   con.textcolor(color::white);
   con.textbackground(color::blue);
-  con.puttext(kLeft, kTop, kRight, kBottom, saved);
+  con.puttext(kLeft, kTop, kRight, kBottom, *saved);
   return true;
 }
 

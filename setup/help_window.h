@@ -18,4 +18,9 @@ namespace vx::setup {
 bool show_help_window(Console& con, const std::vector<std::string_view>& lines, int column,
                       int first_row);
 
+// The window itself, over a screen whose rectangle is in `saved`, or over a screen that could
+// not be saved (`saved` null: the whole screen is cleared first and the result is false).
+bool show_help_window_over(Console& con, const std::vector<std::string_view>& lines, int column,
+                           int first_row, const std::vector<Cell>* saved);
+
 }  // namespace vx::setup

@@ -87,6 +87,18 @@ TEST(ShowHelpWindow, WaitsForEscEnterOrSpace) {
   }
 }
 
+TEST(ShowHelpWindow, OverAScreenThatCouldNotBeSavedItClearsAndSaysSo) {
+  MemoryConsole con(keys({key::esc}));
+  con.textmode();
+  fill_pattern(con);
+  EXPECT_FALSE(show_help_window_over(con, {"only line"}, 13, 7, nullptr));
+  // Everything outside the window was cleared; the window stays until the caller redraws.
+  EXPECT_EQ(con.screen().row_text(1), std::string(80, ' '));
+  EXPECT_EQ(con.screen().row_text(20), std::string(80, ' '));
+  EXPECT_EQ(con.screen().row_text(7, 13, 21), "only line");
+  EXPECT_EQ(con.screen().at(10, 5).ch, 0xDA);
+}
+
 struct TopicCase {
   int page, field, topic, first_row;
   std::string first_line, last_line;
@@ -155,6 +167,29 @@ TEST(RunHelpTopic, ARestoredScreenGoesOnWithTheSameField) {
   EXPECT_EQ(run_help_topic(con, state, 12), HelpStep::same_field);
   EXPECT_EQ(state.page, 3);
   EXPECT_EQ(state.field, 2);
+}
+
+TEST(RouteAfterHelp, WithoutARestoredScreenThePageIsDrawnAnew) {
+  struct Case {
+    int page, topic;
+    bool restored;
+    HelpStep step;
+    int page_after;
+  };
+  const Case cases[] = {
+      {2, 1, true, HelpStep::same_field, 2},   {2, 1, false, HelpStep::redraw, 2},
+      {3, 13, true, HelpStep::same_field, 3},  {3, 13, false, HelpStep::redraw, 3},
+      {4, 22, false, HelpStep::redraw, 4},     {1, 95, true, HelpStep::same_field, 1},
+      {1, 60, true, HelpStep::error, 1},       {1, 60, false, HelpStep::error, 1},
+  };
+  for (const Case& c : cases) {
+    SetupState state;
+    state.page = c.page;
+    state.field = 3;
+    EXPECT_EQ(route_after_help(state, c.topic, c.restored), c.step) << c.topic << c.restored;
+    EXPECT_EQ(state.page, c.page_after) << c.topic;
+    EXPECT_EQ(state.field, 3);
+  }
 }
 
 TEST(RunHelpTopic, ATopicFrom31To90IsAnError) {
