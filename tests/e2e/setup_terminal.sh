@@ -63,6 +63,17 @@ expect_at 2 1 "░░░░░░░"
 expect_at 24 1 "Menu Page"
 expect_at 24 70 " Esc  Exit"
 
+# The archive menu: the detected ARJ, Alt-I (Escape and i from the terminal) adds item 2,
+# Esc goes back to the main menu.
+keys Enter
+wait_for "the archive menu" at 1 27 "Vextrel Setup: Archive Menu"
+expect_at 7 29 "1) ARJ "
+expect_at 24 15 " Alt-I  Add Archiver"
+keys M-i
+wait_for "the added item" at 8 29 "2)    "
+keys Escape
+wait_for "the main menu from the archive menu" at 1 28 "Vextrel Setup: Main Menu"
+
 # Database Building: page 3 with its key bar.
 keys Down Down Enter
 wait_for "page 3" at 24 1 "Page 3 of 4"
