@@ -227,4 +227,20 @@ run "$(key "$DOWN")$ENTER"
 screen_has "Page 2 of 4     F1  Help    PgDn  Next Page     PgUp  Previous Page    Esc  Menu" \
   "end of input: the last screen is page 2"
 
+# 8. Started where the default work directory would be 60 characters long: error -1 before
+#    any menu, status 255. C:\ (3) + 48 + \DUPEWORK (9) = 60.
+fresh
+DEEP="$ROOT/$(printf 'D%.0s' $(seq 48))"
+mkdir -p "$DEEP"
+cp "$BIN/kelvanto" "$DEEP/KELVANTO"
+set +e
+(cd "$DEEP" && printf "\x1b" | ./KELVANTO) >"$WORK/screen.txt" 2>&1
+status=$?
+set -e
+[ "$status" -eq 255 ] || { cat "$WORK/screen.txt"; fail "deep directory: status $status"; }
+screen_has "Execution Error: -1" "deep directory: error line"
+screen_has "Path to work directory exceeds 60 bytes" "deep directory: title"
+grep -q "Main Menu" "$WORK/screen.txt" && fail "deep directory: a menu was shown"
+[ ! -e "$DEEP/MORVAINE.INI" ] || fail "deep directory: saved"
+
 echo "setup headless flows: ok"
