@@ -5,7 +5,9 @@
 // (initially the whole screen): text is written at the cursor in the current colours and
 // advances it; at the window's right edge it wraps to the start of the next row, and below the
 // window's last row the window scrolls up one row (the new row cleared to the current
-// background). "\r" moves the cursor to the window's left edge, "\n" one row down (no carriage
+// background). As on the PC, the wrap happens as soon as the last column is written: a full
+// row followed by "\r" leaves the cursor at the start of the next row, and writing the
+// window's bottom right cell scrolls the window at once. "\r" moves the cursor to the window's left edge, "\n" one row down (no carriage
 // return), "\b" one column left (never past the left edge), "\a" is ignored. Every other byte
 // is a code page 437 character and is drawn.
 //
@@ -17,9 +19,13 @@
 //
 // Backends differ only in how the cells reach a person and where keys come from:
 //   memory   (tests): scripted keys, cells read directly;
-//   headless (standard output not a terminal): keys are raw DOS key bytes from standard input,
-//            and finish() writes the final screen to standard output as UTF-8 text;
-//   terminal (standard output a terminal): ncursesw, keys decoded from the terminal.
+//   headless (standard output not a terminal, headless_console.h): keys are raw DOS key bytes
+//            from standard input, and finish() writes the final screen to standard output as
+//            UTF-8 text;
+//   terminal (standard output a terminal, terminal_console.h): ncursesw, keys decoded from the
+//            terminal by KeyDecoder (key_decoder.h).
+// The conio calls never fail: out-of-range arguments are ignored or clipped as stated per call.
+// docs/console.md describes the screen text and key bytes as a user sees them.
 
 #include <cstdarg>
 #include <cstdint>
@@ -117,6 +123,8 @@ class Console {
   // Next key byte (see above), or kEndOfInput. Shows pending output first.
   int get_key();
 
+  // The cells. Writing them directly (tests do) bypasses the conio calls; the terminal shows
+  // such writes at the next refresh.
   const ScreenBuffer& screen() const { return screen_; }
   ScreenBuffer& screen() { return screen_; }
 
@@ -160,8 +168,9 @@ class MemoryConsole : public Console {
   std::size_t next_ = 0;
 };
 
-// The console for a program: the terminal backend when standard output is a terminal,
-// the headless one otherwise.
+// The console for a program: the terminal backend when standard output is a terminal (and its
+// type, from TERM, is known to ncurses), the headless one on standard input and output
+// otherwise. The caller owns it and calls finish() before the program ends.
 std::unique_ptr<Console> open_console();
 
 }  // namespace vx

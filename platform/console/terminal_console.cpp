@@ -29,9 +29,10 @@ std::int64_t now_ms() {
 }
 
 // The glyphs are Unicode; a terminal in a non-UTF-8 locale would show them as question marks,
-// so the character type falls back to the C library's UTF-8 locale.
+// so the character type falls back to the C library's UTF-8 locale. Only the character type
+// changes: number formats and the rest stay as the program had them.
 void use_utf8_locale() {
-  std::setlocale(LC_ALL, "");
+  std::setlocale(LC_CTYPE, "");
   if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 

@@ -77,12 +77,12 @@ colours_at() {
     }'
 }
 
-start_probe() {  # start_probe TERM
+start_probe() {  # start_probe TERM LANG
   # After the probe, the pane's shell waits (cat) as a prompt would, so the pane and the last
   # screen the probe left on it stay until the server is killed.
   rm -f "$WORK/keys.txt"
   tmux -L "$SOCKET" -f "$WORK/tmux.conf" new-session -d -x 80 -y 25 -s probe \
-    "env TERM=$1 LANG=C.UTF-8 LC_ALL= '$PROBE' '$WORK/keys.txt'; cat >/dev/null"
+    "env TERM=$1 LANG=$2 LC_ALL= '$PROBE' '$WORK/keys.txt'; cat >/dev/null"
   wait_for "the probe to draw its screen" grep -qx ready "$WORK/keys.txt"
   wait_for "the screen to show" sh -c "tmux -L '$SOCKET' capture-pane -p -t probe | grep -q 'Keys received'"
   local size
@@ -95,7 +95,7 @@ expect_eq() {  # expect_eq WHAT GOT WANT
 }
 
 # ---- 16 colours: TERM=tmux-256color ------------------------------------------------------
-start_probe tmux-256color
+start_probe tmux-256color C.UTF-8
 
 # Title bar: "Terminal probe" (14 characters): pad = 40 - 7, so pad - 1 = 32 blanks first.
 title="Terminal probe"
@@ -162,8 +162,10 @@ wait_for "the final screen" sh -c "tmux -L '$SOCKET' capture-pane -p -t probe | 
 tmux -L "$SOCKET" kill-server
 
 # ---- 8 colours: TERM=xterm shows bright foregrounds as bold ------------------------------
+# The locale is plain C here: the console still draws its glyphs in UTF-8, as tmux expects.
 SOCKET="$BASE-8"
-start_probe xterm
+start_probe xterm C
+expect_eq "8 colours, C locale: box top" "$(row 3)" "  $(cp '\xda')$h$(cp '\xbf')"
 expect_eq "8 colours: light red is bold red" "$(colours_at 5 HOT)" "bold+31 44"
 expect_eq "8 colours: yellow is bold brown" "$(colours_at 6 WARM)" "bold+33 40"
 expect_eq "8 colours: title" "$(colours_at 1 "$title")" "30 47"
