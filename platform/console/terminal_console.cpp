@@ -48,8 +48,9 @@ std::FILE* stream_for(int fd, const char* mode) {
 
 }  // namespace
 
-TerminalConsole::TerminalConsole(int input_fd, int output_fd, const char* term_type)
-    : input_fd_(input_fd), output_fd_(output_fd) {
+TerminalConsole::TerminalConsole(int input_fd, int output_fd, const char* term_type,
+                                 KeySource keys)
+    : input_fd_(input_fd), output_fd_(output_fd), key_source_(keys) {
   use_utf8_locale();
   in_ = stream_for(input_fd, "r");
   out_ = stream_for(output_fd, "w");
@@ -132,6 +133,18 @@ void TerminalConsole::refresh() {
 }
 
 int TerminalConsole::read_key_byte() {
+  if (key_source_ == KeySource::dos_bytes) {
+    // Key bytes as the headless console reads them, one at a time.
+    if (input_ended_) return kEndOfInput;
+    unsigned char byte = 0;
+    for (;;) {
+      const ssize_t n = host().read(input_fd_, &byte, 1);
+      if (n == 1) return byte;
+      if (n < 0 && errno == EINTR) continue;
+      input_ended_ = true;
+      return kEndOfInput;
+    }
+  }
   for (;;) {
     if (decoder_.has_key()) return decoder_.next_key();
     if (input_ended_) return kEndOfInput;

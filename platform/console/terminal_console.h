@@ -5,7 +5,8 @@
 // colours when the terminal has 16 (and 128 colour pairs), else in 8 with bold standing for
 // the bright foregrounds. The cursor follows the console's cursor and shape. Keys are read as
 // raw bytes from the input descriptor (ncurses' own key decoding is off) and turned into DOS
-// keys by KeyDecoder; the end of the input gives kEndOfInput.
+// keys by KeyDecoder (KeySource::dos_bytes instead takes them as raw DOS key bytes, as the
+// headless console does); the end of the input gives kEndOfInput.
 //
 // Only one terminal console may exist at a time. finish() (also run by the destructor) gives
 // the terminal back in the state it was found and then prints the final screen's text on it,
@@ -22,11 +23,16 @@ struct screen;  // ncurses' SCREEN, kept out of this header with its macros
 
 namespace vx {
 
+// Where the keys come from: the terminal itself (its bytes are decoded), or a file or pipe of
+// raw DOS key bytes redirected to the input while the screen is a terminal.
+enum class KeySource { terminal, dos_bytes };
+
 class TerminalConsole : public Console {
  public:
   // Takes over the terminal; ok() tells whether that worked (the caller then uses another
   // backend). term_type null means the TERM environment variable.
-  TerminalConsole(int input_fd = 0, int output_fd = 1, const char* term_type = nullptr);
+  TerminalConsole(int input_fd = 0, int output_fd = 1, const char* term_type = nullptr,
+                  KeySource keys = KeySource::terminal);
   ~TerminalConsole() override;
   bool ok() const { return screen_ != nullptr; }
   bool has_16_colours() const { return colours16_; }
@@ -43,6 +49,7 @@ class TerminalConsole : public Console {
 
   int input_fd_;
   int output_fd_;
+  KeySource key_source_;
   std::FILE* in_ = nullptr;
   std::FILE* out_ = nullptr;
   ::screen* screen_ = nullptr;

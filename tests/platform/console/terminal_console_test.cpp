@@ -121,6 +121,20 @@ TEST(TerminalConsole, KeysAreDecodedAndTheEndOfInputEndsThem) {
   }
 }
 
+TEST(TerminalConsole, RedirectedKeysAreTakenAsDosKeyBytes) {
+  const std::string dos("\x00\x50\x1b" "a\x00\x11", 6);
+  TerminalOutput out;
+  KeyPipe keys(dos);
+  TerminalConsole con(keys.fd(), out.fd(), "xterm-256color", KeySource::dos_bytes);
+  ASSERT_TRUE(con.ok());
+  std::string got;
+  for (int k = con.get_key(); k != kEndOfInput; k = con.get_key()) {
+    got.push_back(static_cast<char>(k));
+  }
+  EXPECT_EQ(got, dos);  // the Escape and 'a' stay two keys, no Alt-A
+  EXPECT_EQ(con.get_key(), kEndOfInput);
+}
+
 TEST(TerminalConsole, TheSuitesKeyTranslationMatchesTheDecoder) {
   // The conformance suite hands DOS keys to the terminal backend as terminal bytes; every
   // extended key it knows must come back as itself.
