@@ -17,6 +17,8 @@ void free_size_lists(Bucket& bucket) {
     bucket.sizes[i].clear();
   }
   bucket.key_count = 0;
+  bucket.stored_offset = -1;
+  bucket.stored_length = 0;
 }
 
 void encode_bucket_record(const Bucket& bucket, std::vector<std::uint8_t>& out) {

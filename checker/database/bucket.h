@@ -23,6 +23,10 @@ struct Bucket {
   int key_count = 0;             // 0..BUCKET_CAPACITY
   std::array<std::uint32_t, BUCKET_CAPACITY> keys{};   // 0 at and beyond key_count
   std::array<std::vector<std::uint32_t>, BUCKET_CAPACITY> sizes;   // stored order
+  // Where read_bucket found the record and how long it was there; -1 for a bucket that was
+  // not read (a split's new half, a new store's bucket).
+  std::int32_t stored_offset = -1;
+  std::int32_t stored_length = 0;
 };
 
 // 2 + sum over the keys of (5 + 4 * number of sizes).

@@ -41,6 +41,8 @@ bool read_bucket(DupeDatabase& db, std::int32_t slot, Bucket& bucket) {
   free_size_lists(bucket);
   for (auto& sizes : bucket.sizes) sizes.clear();
   bucket.keys.fill(0);
+  bucket.stored_offset = -1;
+  bucket.stored_length = 0;
   DupeHeader header;
   std::int32_t offset = 0;
   if (!read_valid_header(db, header) || slot < 0 || slot > header.top_slot ||
@@ -50,6 +52,8 @@ bool read_bucket(DupeDatabase& db, std::int32_t slot, Bucket& bucket) {
     for (auto& sizes : bucket.sizes) sizes.clear();
     return false;
   }
+  bucket.stored_offset = offset;
+  bucket.stored_length = bucket_record_length(bucket);
   const SlotRange range = slot_range(bucket.local_depth, header.global_depth, slot);
   bucket.first_slot = range.first;
   bucket.last_slot = range.last;
@@ -78,9 +82,15 @@ bool write_bucket(DupeDatabase& db, const Bucket& bucket) {
 
 bool release_bucket_space(DupeDatabase& db, const Bucket& bucket) {
   std::int32_t offset = 0;
+  if (!read_slot(db, bucket.first_slot, offset)) return false;
+  // The record that the directory names is usually the one this operation read the bucket
+  // from, and DUPE.IDX has not been written since: its stored length is known already.
+  if (offset == bucket.stored_offset) {
+    add_free_block(db.free_list, offset, bucket.stored_length);
+    return true;
+  }
   Bucket& stored = db.work->stored;
-  if (!read_slot(db, bucket.first_slot, offset) || !read_bucket(db, bucket.first_slot, stored))
-    return false;
+  if (!read_bucket(db, bucket.first_slot, stored)) return false;
   add_free_block(db.free_list, offset, bucket_record_length(stored));
   free_size_lists(stored);
   return true;

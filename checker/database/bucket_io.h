@@ -24,7 +24,9 @@ namespace vx {
 [[nodiscard]] bool write_bucket(DupeDatabase& db, const Bucket& bucket);
 
 // Hands the stored record of the bucket, found through its first_slot, to the free list.
-// false, with the free list unchanged, when the stored record cannot be read.
+// When that is the record the bucket was read from (its stored_offset), the length noted
+// then is used; otherwise the record is read again. false, with the free list unchanged,
+// when the directory entry or the stored record cannot be read.
 [[nodiscard]] bool release_bucket_space(DupeDatabase& db, const Bucket& bucket);
 
 }  // namespace vx
