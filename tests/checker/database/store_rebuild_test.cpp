@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "checker/profile.h"
 #include "platform/drive_map.h"
 #include "platform/host_calls.h"
 #include "store_fixture.h"
@@ -124,14 +125,25 @@ TEST_F(StoreRebuild, TwoCheckersFindingNoStoreBothKeepTheirKeys) {
     ::close(go[0]);
     ASSERT_EQ(::write(go[1], "gg", 2), 2);
     ::close(go[1]);
-    for (pid_t child : children) {
+    // The DOS profile waits about ten seconds for the store, so both get it; the OS/2 profile
+    // tries without a pause and the second may give up ("cannot open", exit 3).
+    bool stored[2] = {false, false};
+    for (int c = 0; c < 2; ++c) {
       int status = 0;
-      waitpid(child, &status, 0);
-      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+      waitpid(children[c], &status, 0);
+      ASSERT_TRUE(WIFEXITED(status)) << "round " << round;
+      stored[c] = WEXITSTATUS(status) == 0;
+      if (kProfile.retry_pause_ms > 0) {
+        ASSERT_TRUE(stored[c]) << "round " << round;
+      }
+      if (!stored[c]) {
+        ASSERT_EQ(WEXITSTATUS(status), 3) << "round " << round;
+      }
     }
+    ASSERT_TRUE(stored[0] || stored[1]) << "round " << round;
     open();
     for (std::uint32_t c = 0; c < 2; ++c)
-      for (std::uint32_t key = 1; key <= 80; ++key)
+      for (std::uint32_t key = 1; key <= 80 && stored[c]; ++key)
         ASSERT_EQ(lookup(1000u * (c + 1) + key), (std::vector<std::int32_t>{1, static_cast<std::int32_t>(key)}))
             << "round " << round << " checker " << c << " key " << key;
     close();
