@@ -1,6 +1,7 @@
 // CRC-32 over a 256 MiB buffer: our step (as the checker calls it, and each path on its
 // own) against zlib's crc32 and libdeflate's libdeflate_crc32, measured in the same run and
-// reported as throughput ratios against libdeflate.
+// reported as throughput ratios against libdeflate. A 256 KiB run beside it shows the speed
+// of the step itself, where the whole input sits in the cache and memory does not set the pace.
 
 #include <benchmark/benchmark.h>
 #include <libdeflate.h>
@@ -17,6 +18,7 @@
 namespace {
 
 constexpr std::size_t kBufferBytes = std::size_t{256} << 20;
+constexpr std::size_t kCachedBytes = std::size_t{256} << 10;
 
 const std::vector<unsigned char>& buffer() {
   static const std::vector<unsigned char> data = [] {
@@ -34,12 +36,13 @@ const std::vector<unsigned char>& buffer() {
 template <typename F>
 void run(benchmark::State& state, F crc_of) {
   const auto& data = buffer();
+  const auto length = static_cast<std::size_t>(state.range(0));
   for (auto _ : state) {
-    std::uint32_t crc = crc_of(data.data(), data.size());
+    std::uint32_t crc = crc_of(data.data(), length);
     benchmark::DoNotOptimize(crc);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                          static_cast<std::int64_t>(data.size()));
+                          static_cast<std::int64_t>(length));
 }
 
 void BM_vextrel(benchmark::State& state) {
@@ -75,39 +78,59 @@ void BM_libdeflate(benchmark::State& state) {
   run(state, [](const unsigned char* p, std::size_t n) { return libdeflate_crc32(0, p, n); });
 }
 
-BENCHMARK(BM_libdeflate)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_zlib)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_vextrel)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_vextrel_clmul)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_vextrel_slicing8)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_vextrel_bytewise)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_libdeflate)->Arg(kBufferBytes)->Arg(kCachedBytes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_zlib)->Arg(kBufferBytes)->Arg(kCachedBytes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_vextrel)->Arg(kBufferBytes)->Arg(kCachedBytes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_vextrel_clmul)->Arg(kBufferBytes)->Arg(kCachedBytes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_vextrel_slicing8)->Arg(kBufferBytes)->Arg(kCachedBytes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_vextrel_bytewise)->Arg(kBufferBytes)->Arg(kCachedBytes)->Unit(benchmark::kMicrosecond);
 
-// Prints the usual table and keeps each benchmark's time per iteration for the ratios.
+// Prints the usual table and keeps each benchmark's median time per iteration (or its
+// single time, without repetitions) for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& r : runs) {
-      if (!r.error_occurred) seconds_[r.benchmark_name()] = r.GetAdjustedRealTime();
+      if (r.error_occurred) continue;
+      const std::string name = r.run_name.function_name + "/" + r.run_name.args;
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
+        seconds_[name] = r.GetAdjustedRealTime();
+        medians_ = true;
+      } else if (r.run_type == Run::RT_Iteration && !medians_) {
+        seconds_[name] = r.GetAdjustedRealTime();
+      }
     }
   }
   void print_ratios() const {
-    const auto ref = seconds_.find("BM_libdeflate");
-    if (ref == seconds_.end()) return;
-    std::printf("\nThroughput relative to libdeflate_crc32 (higher is faster):\n");
+    std::printf("\nThroughput relative to libdeflate_crc32 of the same length, %s\n"
+                "(higher is faster):\n",
+                medians_ ? "medians of the repetitions" : "single runs");
     for (const auto& [name, time] : seconds_) {
-      std::printf("  %-22s %6.3f\n", name.c_str(), ref->second / time);
+      const std::string args = name.substr(name.find('/') + 1);
+      const auto ref = seconds_.find("BM_libdeflate/" + args);
+      if (ref == seconds_.end()) continue;
+      std::printf("  %-32s %6.3f\n", name.c_str(), ref->second / time);
     }
   }
 
  private:
   std::map<std::string, double> seconds_;
+  bool medians_ = false;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  // Without arguments: repetitions in random order, so that a change of load on the
+  // machine spreads over all contenders instead of falling on one, and medians.
+  std::vector<char*> args(argv, argv + argc);
+  char repetitions[] = "--benchmark_repetitions=7";
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  char aggregates[] = "--benchmark_report_aggregates_only=true";
+  if (argc == 1) args.insert(args.end(), {repetitions, interleave, aggregates});
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
   // Make the buffer before timing starts.
   std::uint32_t check = vx::crc32_update(buffer().data(), buffer().size(), vx::kCrc32Start);
   if ((check ^ vx::kCrc32Final) != libdeflate_crc32(0, buffer().data(), buffer().size())) {
