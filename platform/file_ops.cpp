@@ -145,6 +145,8 @@ DosError rename_file(std::string_view from, std::string_view to) {
     // A host file system without hard links: rename, having checked the name just above.
   }
   if (host().rename(from_host.c_str(), to_host_path.c_str()) != 0) {
+    // EINVAL: a directory moved into itself.
+    if (errno == EINVAL) return DosError::access_denied;
     return dos_error_from_errno(errno, DosError::path_not_found);
   }
   return DosError::ok;
@@ -211,9 +213,16 @@ DosError remove_directory(std::string_view path) {
   if (error != DosError::ok) return error;
   if (!S_ISDIR(st.st_mode)) return DosError::access_denied;
   if (dos.components.empty()) return DosError::current_directory;   // a root is always current
-  // The current directory of any drive stays, as under DOS.
+  // The current directory of any drive stays, as under DOS; so does the root of another
+  // drive mapped inside this one, which is always a current directory of its own.
   DriveState& state = drive_state();
   for (int d = 0; d < 26; ++d) {
+    std::optional<std::string> root = state.map.root(static_cast<char>('A' + d));
+    if (!root) continue;
+    struct stat root_st;
+    if (host().stat(root->c_str(), &root_st) == 0 && same_entry(root_st, st)) {
+      return DosError::current_directory;
+    }
     if (state.cwd[d].empty()) continue;
     DosPath cwd;
     if (split_dos_path(std::string{static_cast<char>('A' + d), ':', '\\'} + state.cwd[d], cwd) !=

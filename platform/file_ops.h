@@ -45,8 +45,9 @@ bool path_exists(std::string_view path);        // file or directory
 [[nodiscard]] DosError replace_file(std::string_view from, std::string_view to);
 // access_denied when the name exists.
 [[nodiscard]] DosError make_directory(std::string_view path);
-// access_denied when not empty or not a directory, current_directory for a current
-// directory, path_not_found when missing.
+// access_denied when not empty or not a directory (a link to a directory is not one),
+// current_directory for the current directory of any drive or the root of any mapped drive,
+// path_not_found when missing.
 [[nodiscard]] DosError remove_directory(std::string_view path);
 
 }  // namespace vx

@@ -166,6 +166,11 @@ TEST_F(DrivePaths, FailuresHaveTheirOwnResults) {
     EXPECT_EQ(to_host(c.dos, c.mode, host), c.error) << c.dos;
     EXPECT_EQ(host, "untouched") << c.dos;
   }
+  EXPECT_EQ(set_current_drive('M'), DosError::not_ready);
+  EXPECT_EQ(current_drive(), 'C');
+  EXPECT_EQ(change_directory("M:\\"), DosError::not_ready);
+  std::string full;
+  EXPECT_EQ(dos_full_path("M:\\X", full), DosError::ok) << "folding needs no disk";
 }
 
 TEST_F(DrivePaths, HostPathsTurnIntoDosPathsThroughTheLongestRoot) {

@@ -242,6 +242,21 @@ TEST_F(FileOps, TheCurrentDirectoryCannotBeRemoved) {
   EXPECT_EQ(remove_directory("C:\\HERE"), DosError::ok);
 }
 
+TEST_F(FileOps, AnotherDrivesRootCannotBeRemoved) {
+  make_dir("C:\\DRIVE_D");
+  DriveMap map = drive_map();
+  map.map('D', root() + "/DRIVE_D");
+  use_drive_map(map);
+  EXPECT_EQ(remove_directory("C:\\DRIVE_D"), DosError::current_directory);
+  EXPECT_TRUE(exists("C:\\DRIVE_D"));
+}
+
+TEST_F(FileOps, ADirectoryCannotMoveIntoItself) {
+  make_dir("C:\\TOP\\INNER");
+  EXPECT_EQ(rename_file("C:\\TOP", "C:\\TOP\\INNER\\TOP"), DosError::access_denied);
+  EXPECT_TRUE(exists("C:\\TOP\\INNER"));
+}
+
 TEST_F(FileOps, ALinkToADirectoryIsRemovedNeitherAsDirectoryNorThroughIt) {
   write_file("C:\\REAL\\KEEP.TXT", "keep");
   ASSERT_EQ(symlink(host_path("C:\\REAL").c_str(), host_path("C:\\LINK").c_str()), 0);

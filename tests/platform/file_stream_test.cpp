@@ -261,6 +261,33 @@ TEST_F(Stream, OnlyRegularFilesOpen) {
   EXPECT_EQ(f.open("V:\\NULL", OpenMode::read, Share::deny_none), DosError::access_denied);
 }
 
+// Hides the FIFO from the stat before the open, as when a FIFO takes the name's place
+// between the two: the open must still not block, and what it opened is refused.
+class FifoAppearsHost : public ForwardingHostCalls {
+ public:
+  using ForwardingHostCalls::ForwardingHostCalls;
+  int stat(const char* path, struct stat* st) override {
+    if (std::string_view(path).ends_with("/PIPE")) {
+      errno = ENOENT;
+      return -1;
+    }
+    return ForwardingHostCalls::stat(path, st);
+  }
+};
+
+TEST_F(Stream, AFifoThatAppearsAfterTheCheckIsRefusedWithoutBlocking) {
+  ASSERT_EQ(mkfifo(host_path("C:\\PIPE").c_str(), 0666), 0);
+  FifoAppearsHost racing(posix_host());
+  HostCallsScope scope(racing);
+  const OpenMode modes[] = {OpenMode::read, OpenMode::update, OpenMode::append};
+  for (OpenMode mode : modes) {
+    FileStream f;
+    EXPECT_EQ(f.open("C:\\PIPE", mode, Share::deny_none), DosError::access_denied)
+        << static_cast<int>(mode);
+    EXPECT_FALSE(f.is_open());
+  }
+}
+
 TEST_F(Stream, PrintfFormatsIntoTheStream) {
   FileStream f;
   ASSERT_EQ(f.open("C:\\P.TXT", OpenMode::create, Share::deny_read_write, Translation::text),
