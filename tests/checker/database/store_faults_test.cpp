@@ -114,3 +114,44 @@ TEST_F(StoreFaults, EmptyIndexBesideOldFilesIsCreatedAfresh) {
 
 }  // namespace
 }  // namespace vx
+
+namespace vx {
+namespace {
+
+TEST_F(StoreFaults, DamagedSavingIsNeverWrittenBack) {
+  fill(*this, db_);
+  open();
+  insert(500, 1);   // saves the store in DUPE.SAV first
+  ASSERT_TRUE(db_.idx_file.flush());
+  ASSERT_TRUE(db_.ixx_file.flush());
+  // Leave the files without the close, as a killed run does.
+  (void)db_.idx_file.close();
+  (void)db_.ixx_file.close();
+  (void)db_.izx_file.close();
+  Bytes saved = file("DUPE.SAV");
+  ASSERT_GT(saved.size(), 24u);
+  const StoreBytes left = store_bytes();
+  for (std::size_t at : {std::size_t{0}, std::size_t{9}, std::size_t{25}, saved.size() - 1}) {
+    Bytes broken = saved;
+    broken[at] ^= 0x40;
+    put_file("DUPE.SAV", broken);
+    DupeDatabase other;
+    EXPECT_EQ(dupe_db_open(base(), other, 'w'), 1) << "byte " << at;
+    EXPECT_EQ(store_bytes().idx, left.idx) << "byte " << at;
+    EXPECT_EQ(store_bytes().ixx, left.ixx) << "byte " << at;
+    EXPECT_EQ(file("DUPE.SAV"), broken) << "byte " << at;
+  }
+  put_file("DUPE.SAV", Bytes(saved.begin(), saved.end() - 3));   // cut short
+  DupeDatabase other;
+  EXPECT_EQ(dupe_db_open(base(), other, 'w'), 1);
+  put_file("DUPE.SAV", saved);
+  ASSERT_EQ(dupe_db_open(base(), other, 'w'), 0);
+  EXPECT_EQ(dupe_db_lookup(other, 500), (std::vector<std::int32_t>{0}));
+  EXPECT_EQ(dupe_db_lookup(other, 5), (std::vector<std::int32_t>{1, 105}));
+  dupe_db_close(other);
+  EXPECT_FALSE(exists("DUPE.SAV"));
+  EXPECT_TRUE(verify_store(store_bytes()).ok);
+}
+
+}  // namespace
+}  // namespace vx
