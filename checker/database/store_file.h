@@ -10,10 +10,11 @@ namespace vx {
 
 inline constexpr int STORE_OPEN_TRIES = 1000;
 
-// The retrying open with a sharing mode: 'w' creates the file empty when it is missing and
-// opens it for update, exclusive (not truncated); 'r' opens an existing file for reading,
-// others may read but not write. Up to `tries` attempts, with the profile's pause between
-// them. false when every attempt failed (or at once for 'r' and a missing file).
+// open_shared (checker/scan/shared_file.h) into a stream field: 'w' creates the file empty
+// when it is missing and opens it for update, exclusive (not truncated); 'r' opens an
+// existing file for reading, others may read but not write. Up to `tries` attempts, with the
+// profile's pause between them. false when every attempt failed (at once for 'r' and a
+// missing file).
 [[nodiscard]] bool open_store_file(std::string_view path, char mode, FileStream& stream,
                                    int tries = STORE_OPEN_TRIES);
 
