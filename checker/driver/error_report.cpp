@@ -1,0 +1,28 @@
+#include "checker/driver/error_report.h"
+
+#include "checker/driver/log_entries.h"
+#include "checker/driver/program_text.h"
+
+namespace vx {
+
+int report_run_error(RunState& run, RunError state, std::string_view detail) {
+  if (dupe_db_is_open(run.database)) dupe_db_close(run.database);
+  const DosDateTime now = local_now();
+  Console& con = run.console;
+  con.textcolor(color::light_gray);
+  con.textbackground(color::black);
+  con.clrscr();
+  con.cputs("\n" + program_banner() + "\r\n");
+  con.cputs("\r\nError - ");
+  const RunErrorText text = run_error_text(state, detail);
+  con.cputs(text.screen);
+  if (run.log.is_open()) {
+    run.log.write(text.log);
+    if (text.exiting) run.log.write(log_exiting(now));
+  }
+  con.cputs("\r\n");
+  run.log.close();
+  return 0;
+}
+
+}  // namespace vx

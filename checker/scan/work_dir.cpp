@@ -1,0 +1,67 @@
+#include "checker/scan/work_dir.h"
+
+#include <string>
+
+#include "platform/dir_search.h"
+#include "platform/drive_map.h"
+#include "platform/file_ops.h"
+
+namespace vx {
+namespace {
+
+constexpr std::uint8_t kPlainFiles = attr::read_only | attr::hidden | attr::system | attr::archive;
+
+bool is_drive_root(std::string_view directory) {
+  std::string full;
+  if (dos_full_path(directory, full) != DosError::ok) return false;
+  return full.size() == 3 && full[1] == ':' && full[2] == '\\';
+}
+
+int clear_tree(const std::string& directory) {
+  std::string d = directory;
+  if (d.empty() || d.back() != '\\') d += '\\';
+  const std::string pattern = d + "*.*";
+
+  {
+    DirSearch search;
+    FindEntry entry;
+    if (search.first(pattern, kPlainFiles, entry) == DosError::ok) {
+      // Each file goes only after the search has moved past it.
+      bool more = true;
+      while (more) {
+        const std::string victim = d + entry.name;
+        const bool is_dir = (entry.attributes & attr::directory) != 0;
+        more = search.next(entry) == DosError::ok;
+        if (is_dir) continue;
+        (void)set_attributes(victim, 0);
+        (void)delete_file(victim);
+      }
+    }
+  }
+  {
+    DirSearch search;
+    FindEntry entry;
+    if (search.first(pattern, attr::directory | attr::hidden, entry) == DosError::ok) {
+      do {
+        if (!(entry.attributes & attr::directory)) continue;
+        if (entry.name == "." || entry.name == "..") continue;
+        (void)clear_tree(d + entry.name);
+      } while (search.next(entry) == DosError::ok);
+    }
+  }
+  d.pop_back();
+  return static_cast<int>(remove_directory(d));
+}
+
+}  // namespace
+
+int clear_work_dir(std::string_view directory) {
+  if (directory.empty() || directory[0] == '.' || directory[0] == '\n') return 1;
+  // Judged with the backslash that the clearing appends: "C:" is cleared as "C:\".
+  std::string d(directory);
+  if (d.back() != '\\') d += '\\';
+  if (is_drive_root(d)) return 1;
+  return clear_tree(d);
+}
+
+}  // namespace vx

@@ -1,0 +1,191 @@
+// The checker from start to exit status on the memory console, C: mapped to a temporary
+// directory: usage, configuration check, error reports, verdict, list runs.
+#include "checker/driver/checker_run.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "checker/database/dupe_db.h"
+#include "checker/driver/program_text.h"
+#include "checker/profile.h"
+#include "tests/support/temp_drive.h"
+
+namespace vx::test {
+namespace {
+
+class CheckerRun : public TempDrive {
+ protected:
+  void SetUp() override {
+    write_ini("");
+    make_dir("C:\\NODE1");
+    ASSERT_EQ(change_directory("C:\\NODE1"), DosError::ok);
+  }
+  void write_ini(const std::string& extra) {
+    write_file("C:\\VEXTREL\\MORVAINE.INI",
+               "[Vextrel]\r\nVersion=Vextrel 1.0\r\nWork=C:\\~DUP1\r\nRecurse=Yes\r\n"
+               "LogUploads=Yes\r\nLogDupes=Yes\r\nPercentALL=80\r\nPercentEXE=75\r\n" + extra +
+               "Archiver=ARJ\r\nEXEExt=EXE\r\n[ARJ]\r\nextension=ARJ\r\ndearchiver=ARJ.EXE\r\n");
+  }
+  int run(std::vector<std::string> args, DearchiveFn dearchive = nullptr) {
+    args.insert(args.begin(), "C:\\VEXTREL\\VEXTREL.EXE");
+    con = MemoryConsole();
+    return run_checker(args, con, dearchive);
+  }
+  std::string screen() const { return con.screen().text(); }
+  // The log with the DOS text translation undone.
+  std::string log_text() const {
+    if (!exists("C:\\VEXTREL\\VEXTREL.LOG")) return "";
+    const std::string raw = read_file("C:\\VEXTREL\\VEXTREL.LOG");
+    std::string text;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+      if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
+      text.push_back(raw[i]);
+    }
+    return text;
+  }
+  MemoryConsole con;
+};
+
+TEST_F(CheckerRun, UsageWithoutArgumentsRemovesAnOldResultsFile) {
+  write_file("C:\\NODE1\\VEXTREL.RES", "Passed\r\n");
+  EXPECT_EQ(run({}), 0);
+  EXPECT_FALSE(exists("C:\\NODE1\\VEXTREL.RES"));
+  EXPECT_EQ(con.screen().row_text(2), program_banner() + std::string(80 - program_banner().size(), ' '));
+  EXPECT_EQ(con.screen().row_text(4, 1, 6), "Usage:");
+  const std::string last = "workdir is the empty directory which Vextrel can use for temporary files";
+  EXPECT_EQ(con.screen().row_text(23, 1, static_cast<int>(last.size())), last);
+  EXPECT_EQ(con.screen().at(1, 4).fg, color::light_gray);
+  EXPECT_EQ(con.screen().at(1, 4).bg, color::black);
+}
+
+TEST_F(CheckerRun, ConfigurationErrorWritesNoLog) {
+  for (const char* ini : {"missing", "[Vextrel]\r\nVersion=Vextrel 1.\r\n"}) {
+    if (std::string(ini) == "missing") {
+      std::filesystem::remove(host_path("C:\\VEXTREL\\MORVAINE.INI"));
+    } else {
+      write_file("C:\\VEXTREL\\MORVAINE.INI", ini);
+    }
+    EXPECT_EQ(run({"C:\\PCB"}), 0);
+    EXPECT_NE(screen().find("\n" + program_banner() + "\n\nError - MORVAINE.INI is old or missing, please run KELVANTO\n"),
+              std::string::npos)
+        << screen();
+    EXPECT_FALSE(exists("C:\\VEXTREL\\VEXTREL.LOG"));
+    EXPECT_FALSE(exists("C:\\VEXTREL\\DUPE.IDX"));
+  }
+}
+
+TEST_F(CheckerRun, VerdictFailedGivesStatusTwoAndTheResultsFile) {
+  write_file("C:\\FILES\\KNOWN.TXT", "a file the board carries");
+  ASSERT_EQ(run({"C:\\FILES"}), 0);
+  EXPECT_FALSE(exists("C:\\NODE1\\VEXTREL.RES"));
+  write_file("C:\\PCB\\UPLOAD\\KNOWN.TXT", "a file the board carries");
+  EXPECT_EQ(run({"-aC:\\PCB\\UPLOAD\\KNOWN.TXT", "C:\\~DUP1\\"}), 2);
+  EXPECT_EQ(read_file("C:\\NODE1\\VEXTREL.RES"), "Failed\r\n1\r\n0\r\n1\r\n0\r\n");
+  const std::string log = log_text();
+  const std::size_t job = log.find(") Scanning C:\\PCB\\UPLOAD\\KNOWN.TXT\r\nDupe: C:\\PCB\\UPLOAD\\KNOWN.TXT"
+                                   "\r\nProcessed: 1  Dupes: 1 Exes: 0 Dupes: 0\r\n(");
+  EXPECT_NE(job, std::string::npos) << log;
+  EXPECT_EQ(log.substr(log.size() - 9), ") Exiting");
+  // The closing screen: the banner on a cleared screen.
+  EXPECT_EQ(screen(), "\n" + program_banner() + "\n");
+}
+
+TEST_F(CheckerRun, WorkDirectoryIsClearedAtStart) {
+  write_file("C:\\~DUP1\\LEFT\\OVER.TXT", "from an interrupted run");
+  write_file("C:\\PCB\\UPLOAD\\NEW.TXT", "new upload");
+  EXPECT_EQ(run({"-aC:\\PCB\\UPLOAD\\NEW.TXT"}), 0);
+  EXPECT_FALSE(exists("C:\\~DUP1"));
+  EXPECT_EQ(read_file("C:\\NODE1\\VEXTREL.RES"), "Passed\r\n1\r\n0\r\n0\r\n0\r\n");
+}
+
+std::int16_t fail_create(ScanContext&, std::string_view, const ArchiverDef&) { return -4; }
+std::int16_t fail_clear(ScanContext&, std::string_view, const ArchiverDef&) { return -3; }
+std::int16_t not_found(ScanContext&, std::string_view, const ArchiverDef&) { return -1; }
+
+TEST_F(CheckerRun, ANegativeJobResultEndsWithTheReportAndTheStoreClosed) {
+  write_file("C:\\PCB\\UPLOAD\\UP.ARJ", "an archive of an external type");
+  const struct {
+    DearchiveFn fn;
+    const char* text;
+  } cases[] = {{fail_create, "Work directory C:\\~DUP1 cannot be created"},
+               {fail_clear, "Work directory C:\\~DUP1 cannot be cleared"},
+               {not_found, "Dearchiver program not found"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(run({"-aC:\\PCB\\UPLOAD\\UP.ARJ"}, c.fn), 0);
+    EXPECT_NE(screen().find(std::string("Error - ") + c.text), std::string::npos) << screen();
+    const std::string log = log_text();
+    EXPECT_NE(log.find(std::string("\r\n") + c.text + "\r\n("), std::string::npos) << log;
+    EXPECT_EQ(log.substr(log.size() - 9), ") Exiting");
+    // The store was closed by the report: it opens again at once.
+    DupeDatabase db;
+    ASSERT_EQ(dupe_db_open("C:\\VEXTREL\\DUPE", db, 'w'), 0);
+    dupe_db_close(db);
+  }
+}
+
+TEST_F(CheckerRun, AListRunEndsWithTheLastEntrysResult) {
+  write_file("C:\\A\\X.ARJ", "x");
+  write_file("C:\\B\\Y.TXT", "y");
+  write_file("C:\\NODE1\\LAST.LST", "C:\\B\r\nC:\\A\r\n");
+  write_file("C:\\NODE1\\FIRST.LST", "C:\\A\r\nC:\\B\r\n");
+  EXPECT_EQ(run({"-lLAST.LST"}, fail_clear), 253);
+  EXPECT_EQ(screen(), "\n" + program_banner() + "\n");   // no error report
+  EXPECT_EQ(run({"-lFIRST.LST"}, fail_clear), 0);
+  EXPECT_EQ(run({"-lLAST.LST"}, not_found), 255);
+  EXPECT_FALSE(exists("C:\\NODE1\\VEXTREL.RES"));
+}
+
+TEST_F(CheckerRun, ListLinesOverTheLimitArePassedOverWhole) {
+  const std::string long_line = "C:\\" + std::string(kProfile.list_line_max, 'Z');
+  write_file("C:\\ZZ\\F.TXT", "must not be walked through a cut line");
+  write_file("C:\\NODE1\\L.LST", long_line + "\r\n\r\n   \r\nC:\\ZZ\\   \r\n");
+  EXPECT_EQ(run({"-lL.LST"}), 0);
+  const std::string log = log_text();
+  EXPECT_NE(log.find("\r\nPath too long: " + long_line + "\r\n("), std::string::npos) << log;
+  EXPECT_NE(log.find(") Scanned C:\\ZZ\\ Processed: 1  Dupes: 0  Exes: 0  ExeDupes: 0"),
+            std::string::npos) << log;
+  EXPECT_EQ(log.find("Scanned C:\\ZZZ"), std::string::npos);
+}
+
+TEST_F(CheckerRun, MissingListFile) {
+  EXPECT_EQ(run({"-lNOSUCH.LST"}), 0);
+  EXPECT_NE(screen().find("Error - Cannot access file containing list of directories to scan"),
+            std::string::npos);
+  EXPECT_EQ(log_text(), "\r\nCannot access file containing list of directories to scan");
+  DupeDatabase db;
+  ASSERT_EQ(dupe_db_open("C:\\VEXTREL\\DUPE", db, 'w'), 0);
+  dupe_db_close(db);
+}
+
+TEST_F(CheckerRun, ArgumentsOverTheLimitAreRefusedNeverCut) {
+  const std::string long_path = "C:\\" + std::string(kProfile.path_max - 2, 'P');
+  EXPECT_EQ(run({"-a" + long_path}), 0);
+  const std::string joined = [&] {
+    std::string t = screen();
+    std::erase(t, '\n');
+    return t;
+  }();
+  EXPECT_NE(joined.find("Error - Path longer than " + std::to_string(kProfile.path_max) +
+                        " characters: " + long_path),
+            std::string::npos)
+      << screen();
+  EXPECT_EQ(run({"-aC:\\X.TXT", "C:\\" + std::string(kProfile.path_max, 'W')}), 0);
+  EXPECT_NE(screen().find("Error - Path longer than"), std::string::npos);
+  // A fourth argument: the work directory argument is ignored, the configured one used.
+  EXPECT_EQ(run({"-aC:\\X.TXT", "C:\\" + std::string(kProfile.path_max, 'W'), "extra"}), 1);
+}
+
+TEST_F(CheckerRun, NoLogForUploadsWithoutLogUploads) {
+  write_file("C:\\VEXTREL\\MORVAINE.INI",
+             "[Vextrel]\r\nVersion=Vextrel 1.0\r\nLogUploads=No\r\nLogDupes=Yes\r\n");
+  write_file("C:\\PCB\\UPLOAD\\U.TXT", "upload");
+  EXPECT_EQ(run({"-aC:\\PCB\\UPLOAD\\U.TXT"}), 0);
+  EXPECT_EQ(run({"-aC:\\PCB\\UPLOAD\\U.TXT"}), 0);   // limits missing: 100, every upload passes
+  EXPECT_EQ(read_file("C:\\NODE1\\VEXTREL.RES"), "Passed\r\n1\r\n0\r\n1\r\n0\r\n");
+  EXPECT_EQ(run({"-aC:\\PCB\\UPLOAD\\MISSING.TXT"}), 1);
+  EXPECT_FALSE(exists("C:\\VEXTREL\\VEXTREL.LOG"));
+}
+
+}  // namespace
+}  // namespace vx::test

@@ -1,0 +1,66 @@
+// clear_work_dir: a leftover work directory goes completely; links are removed, never followed.
+#include "checker/scan/work_dir.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tests/support/temp_drive.h"
+
+namespace vx::test {
+namespace {
+
+class WorkDir : public TempDrive {};
+
+TEST_F(WorkDir, ALeftoverTreeWithReadOnlyFilesIsRemoved) {
+  write_file("C:\\~DUP1\\A.TXT", "a");
+  write_file("C:\\~DUP1\\SUB\\B.TXT", "b");
+  write_file("C:\\~DUP1\\SUB\\DEEP\\C.TXT", "c");
+  write_file("C:\\~DUP1\\.hidden", "h");
+  write_file("C:\\~DUP1\\.unpacked\\D.TXT", "an archive may hold dot directories");
+  ASSERT_EQ(chmod(host_path("C:\\~DUP1\\A.TXT").c_str(), 0444), 0);
+  ASSERT_EQ(chmod(host_path("C:\\~DUP1\\SUB\\DEEP\\C.TXT").c_str(), 0444), 0);
+  EXPECT_EQ(clear_work_dir("C:\\~DUP1"), 0);
+  EXPECT_FALSE(exists("C:\\~DUP1"));
+}
+
+TEST_F(WorkDir, TrailingBackslashIsTheSameDirectory) {
+  write_file("C:\\~DUP2\\A.TXT", "a");
+  EXPECT_EQ(clear_work_dir("C:\\~DUP2\\"), 0);
+  EXPECT_FALSE(exists("C:\\~DUP2"));
+}
+
+TEST_F(WorkDir, RefusedNames) {
+  write_file("C:\\KEEP.TXT", "must survive");
+  for (const char* name : {"", ".", "..", ".\\X", "\nC:\\X", "C:\\", "C:", "\\"}) {
+    EXPECT_EQ(clear_work_dir(name), 1) << "[" << name << "]";
+  }
+  EXPECT_TRUE(exists("C:\\KEEP.TXT"));
+}
+
+TEST_F(WorkDir, MissingDirectoryOrAFileFailsWithoutHarm) {
+  EXPECT_NE(clear_work_dir("C:\\NOSUCH"), 0);
+  write_file("C:\\AFILE", "not a directory");
+  EXPECT_NE(clear_work_dir("C:\\AFILE"), 0);
+  EXPECT_EQ(read_file("C:\\AFILE"), "not a directory");
+}
+
+TEST_F(WorkDir, LinksAreRemovedNeverFollowed) {
+  write_file("C:\\OUTSIDE\\PRECIOUS.TXT", "outside the work directory");
+  write_file("C:\\OUTSIDE\\LOCKED.TXT", "read-only outside");
+  ASSERT_EQ(chmod(host_path("C:\\OUTSIDE\\LOCKED.TXT").c_str(), 0444), 0);
+  make_dir("C:\\~DUP1");
+  ASSERT_EQ(symlink(host_path("C:\\OUTSIDE").c_str(), host_path("C:\\~DUP1\\DIRLINK").c_str()), 0);
+  ASSERT_EQ(symlink(host_path("C:\\OUTSIDE\\LOCKED.TXT").c_str(),
+                    host_path("C:\\~DUP1\\FILELINK").c_str()), 0);
+  ASSERT_EQ(symlink("/nonexistent/target", host_path("C:\\~DUP1\\DANGLING").c_str()), 0);
+  EXPECT_EQ(clear_work_dir("C:\\~DUP1"), 0);
+  EXPECT_FALSE(exists("C:\\~DUP1"));
+  EXPECT_EQ(read_file("C:\\OUTSIDE\\PRECIOUS.TXT"), "outside the work directory");
+  struct stat st {};
+  ASSERT_EQ(stat(host_path("C:\\OUTSIDE\\LOCKED.TXT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0444u);   // no attribute changed through the link
+}
+
+}  // namespace
+}  // namespace vx::test

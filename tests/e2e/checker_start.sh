@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# The checker's start as a sysop sees it: usage text, configuration check, arguments.
+set -euo pipefail
+source "$(dirname "$0")/lib/checker_env.bash"
+
+usage_rows() {   # the usage screen below the banner row, as the headless console prints it
+  printf '%s\n' "" "Usage:" \
+    "  VEXTREL {[path] [-lListPath] [-aFile] [-fFile] [-dDirectory]} [workdir]" "" \
+    "only one of the parameters in {} may be used at a time" "" \
+    "path is the path (including subdirectories) to add to the database" '  i.e. C:\' "" \
+    "ListPath is the path of a file which contains a list of directories" \
+    "  to add to the database" "  i.e. VEXTREL.LST" "" \
+    "File is the filename of a file to check/add to the database" \
+    "  -f records the file only if it is an internally recognized archive" \
+    "  -a check for internally and externally recognized archives, then" \
+    "  processes the file standalone if not an archive" "" \
+    "Directory is a path which contains a set of files to be checked" "" \
+    "workdir is the empty directory which Vextrel can use for temporary files"
+}
+
+for program in vextrel vextrel-os2; do
+  checker_install "$program"
+  case $program in vextrel) profile=DOS limit=59 ;; *) profile=OS/2 limit=255 ;; esac
+
+  # Without arguments: the usage text, an old VEXTREL.RES removed all the same, status 0.
+  printf 'Passed\r\n' > "$T/NODE1/VEXTREL.RES"
+  run_checker
+  expect_status 0
+  [ ! -e "$T/NODE1/VEXTREL.RES" ] || fail "$program: VEXTREL.RES not removed"
+  [ "$(sed -n 1p "$T/out.txt")" = "" ] || fail "$program: row 1 not empty"
+  sed -n 2p "$T/out.txt" | grep -q "^Morvaine Duplicate Monitor 1.05 ($profile) " ||
+    fail "$program: banner row: $(sed -n 2p "$T/out.txt")"
+  diff <(sed -n '3,$p' "$T/out.txt") <(usage_rows) || fail "$program: usage text differs"
+
+  # Missing, old or too short a version: the configuration error, no log, status 0.
+  for ini in missing "Version=Vextrel 0.9" "Version=Vextrel 1." "Version=-"; do
+    rm -f "$T/VEXTREL/MORVAINE.INI" "$T/VEXTREL/VEXTREL.LOG"
+    [ "$ini" = missing ] || write_ini "$ini"
+    run_checker 'C:\PCB'
+    expect_status 0
+    expect_output "Error - MORVAINE.INI is old or missing, please run KELVANTO"
+    [ ! -e "$T/VEXTREL/VEXTREL.LOG" ] || fail "$program: log written for $ini"
+    [ ! -e "$T/VEXTREL/DUPE.IDX" ] || fail "$program: database opened for $ini"
+  done
+
+  # Versions that pass over 11 characters without regard to case.
+  for version in "VEXTREL 1.0" "Vextrel 1.07"; do
+    write_ini "Version=$version"
+    run_checker 'C:\PCB'
+    expect_status 0
+    grep -q "Error" "$T/out.txt" && fail "$program: $version refused: $(cat "$T/out.txt")"
+    [ -e "$T/VEXTREL/DUPE.IDX" ] || fail "$program: no database after $version"
+  done
+
+  # A job path over the profile's limit is refused with its own message, never cut.
+  write_ini
+  long='C:\'$(printf 'A%.0s' $(seq 1 $((limit - 2))))
+  run_checker "-a$long"
+  expect_status 0
+  expect_output_joined "Error - Path longer than $limit characters: $long"
+  fits='C:\'$(printf 'A%.0s' $(seq 1 $((limit - 3))))
+  run_checker "-a$fits"
+  expect_status 1   # fits, but there is no such file
+  grep -q "Path longer" "$T/out.txt" && fail "$program: a path of $limit characters refused"
+
+  # A work directory named "." cannot be cleared at start-up.
+  run_checker 'C:\PCB' '.'
+  expect_status 0
+  expect_output "Error - Work directory . cannot be cleared"
+
+  rm -rf "$T"; trap - EXIT
+done
+echo "checker_start: ok"
