@@ -102,7 +102,7 @@ TEST_P(HeldFiles, AStoreHeldByAnotherEndsTheRunWithTheDatabaseError) {
   EXPECT_FALSE(fs::exists(root_ / "NODE1" / "VEXTREL.RES"));
   const std::string log = slurp(root_ / "VEXTREL" / "VEXTREL.LOG");
   EXPECT_NE(log.find("\r\r\nCannot access database files\r\r\n("), std::string::npos) << log;
-  EXPECT_EQ(log.substr(log.size() - 8), ") Exiting");
+  EXPECT_EQ(log.substr(log.size() - 9), ") Exiting");
 }
 
 INSTANTIATE_TEST_SUITE_P(BothProfiles, HeldFiles, ::testing::Values("vextrel", "vextrel-os2"),

@@ -54,7 +54,9 @@ TEST(JobArgument, PrefixesInOrderLastOneWins) {
     const JobArgument job = parse_job_argument(c.arg);
     EXPECT_EQ(job.mode, c.mode) << c.arg;
     EXPECT_EQ(job.list_run, c.list) << c.arg;
-    if (!c.list) EXPECT_EQ(job.job_path, c.job) << c.arg;
+    if (!c.list) {
+      EXPECT_EQ(job.job_path, c.job) << c.arg;
+    }
     EXPECT_EQ(job.list_path, c.list_path) << c.arg;
   }
 }
