@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "checker/scan/shared_file.h"
 #include "tests/checker/scan/check_fixture.h"
 
@@ -146,6 +148,27 @@ TEST_F(CheckFile, TheScreenShowsTheNameAsTheDirectoryListsIt) {
   ScanContext ctx = context();
   ASSERT_EQ(check_file(ctx, "C:\\UP\\LOWER.TXT", kFileColumn, MODE_ANY), 0);
   EXPECT_EQ(con.screen().row_text(8, 11, 19), "lower.txt");
+}
+
+}  // namespace
+}  // namespace vx::test
+
+namespace vx::test {
+namespace {
+
+// A store whose bucket file was cut while no run held it: the lookup cannot read it (-1).
+TEST_F(CheckFile, ALookupThatCannotReadTheStoreIsLoggedAndComparesNothing) {
+  write_file("C:\\UP\\L.TXT", "looked up in a broken store");
+  write_file("C:\\UP\\L.ZIP", make_zip({{"M.TXT", "a member looked up in a broken store"}}));
+  dupe_db_close(db);
+  std::filesystem::resize_file(host_path("C:\\VEXTREL\\DUPE.IDX"), 1);
+  ASSERT_EQ(dupe_db_open("C:\\VEXTREL\\DUPE", db, 'w'), 0);
+  ASSERT_EQ(dupe_db_lookup(db, reference_crc32("anything"))[0], -1) << "the store still reads";
+  ScanContext ctx = context();
+  EXPECT_EQ(check_file(ctx, "C:\\UP\\L.TXT", kFileColumn, MODE_ANY), 0);
+  EXPECT_EQ(check_file(ctx, "C:\\UP\\L.ZIP", kFileColumn, MODE_ANY), 0);
+  EXPECT_EQ(counters, (ScanCounters{2, 0, 0, 0}));
+  EXPECT_EQ(log_text(), "\r\nDatabase read access timeout\r\nDatabase read access timeout");
 }
 
 }  // namespace
