@@ -11,7 +11,18 @@ namespace {
 // Far above any file this system handles, and below the largest offset a lock can name.
 constexpr off_t kLockBase = INT64_MAX - 64;
 
-enum LockByte : off_t { has_read = 0, has_write = 1, denies_read = 2, denies_write = 3 };
+enum LockByte : off_t {
+  has_read = 0,
+  has_write = 1,
+  denies_read = 2,
+  denies_write = 3,
+  gate = 4,   // held around announcing and looking
+};
+
+// How long an open waits for the gate before it goes on without it: far longer than any
+// announce-and-look takes, short enough that a process stopped inside it costs little.
+constexpr int kGateTries = 400;
+constexpr long kGatePauseNs = 50000;
 
 struct flock byte_lock(short type, LockByte which) {
   struct flock lock{};
@@ -42,9 +53,35 @@ int held_by_other(int fd, LockByte which) {
   return lock.l_type == F_UNLCK ? 0 : 1;
 }
 
+// The gate serialises the opens that pass it, so of two opens that conflict exactly one
+// succeeds. Announcing before looking is what keeps the scheme safe; the gate only keeps two
+// racing opens from both failing. A writable descriptor takes it exclusively; a read-only
+// one can take only a shared lock, which still excludes every writer.
+bool enter_gate(int fd, bool writable) {
+  struct flock lock = byte_lock(writable ? F_WRLCK : F_RDLCK, gate);
+  for (int i = 0; i < kGateTries; ++i) {
+    if (host().fcntl_lock(fd, F_OFD_SETLK, &lock) == 0) return true;
+    if (errno != EAGAIN && errno != EACCES && errno != EINTR) return false;
+    struct timespec pause = {0, kGatePauseNs};
+    host().nanosleep(&pause, nullptr);
+  }
+  return false;
+}
+
+DosError announce_and_look(int fd, bool wants_read, bool wants_write, Share share);
+
 }  // namespace
 
 DosError acquire_share_locks(int fd, bool wants_read, bool wants_write, Share share) {
+  bool gated = enter_gate(fd, wants_write);
+  DosError result = announce_and_look(fd, wants_read, wants_write, share);
+  if (gated) withdraw(fd, gate);
+  return result;
+}
+
+namespace {
+
+DosError announce_and_look(int fd, bool wants_read, bool wants_write, Share share) {
   bool deny_read = share == Share::deny_read_write;
   bool deny_write = share != Share::deny_none;
 
@@ -84,4 +121,5 @@ DosError acquire_share_locks(int fd, bool wants_read, bool wants_write, Share sh
   return DosError::ok;
 }
 
+}  // namespace
 }  // namespace vx

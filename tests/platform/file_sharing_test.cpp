@@ -3,9 +3,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <string>
 
 #include "platform/file_stream.h"
+#include "platform/host_calls.h"
 #include "tests/support/temp_drive.h"
 
 namespace vx {
@@ -130,6 +132,65 @@ TEST_F(Sharing, OpensInTwoProcessesConflictTheSameWay) {
     // With the holder gone, the second open always succeeds.
     EXPECT_EQ(second.open("C:\\SHARED.DAT", c.second.mode, c.second.share), DosError::ok);
   }
+}
+
+// Pauses after every look at another open's locks, as a busy machine may between two
+// calls; it widens the moment in which two opens overlap.
+class SlowLockHost : public ForwardingHostCalls {
+ public:
+  using ForwardingHostCalls::ForwardingHostCalls;
+  int fcntl_lock(int fd, int command, struct flock* lock) override {
+    int result = ForwardingHostCalls::fcntl_lock(fd, command, lock);
+    if (command == F_OFD_GETLK) {
+      struct timespec pause = {0, 300000};
+      ::nanosleep(&pause, nullptr);
+    }
+    return result;
+  }
+};
+
+// Two processes open the same file for exclusive update at the same moment, many times
+// over: exactly one of them gets it, never both and never neither.
+TEST_F(Sharing, OfTwoSimultaneousExclusiveOpensExactlyOneWins) {
+  write_file("C:\\RACE.DAT", "data");
+  SlowLockHost slow(posix_host());
+  HostCallsScope scope(slow);   // the child inherits it with the fork
+  int both = 0, neither = 0;
+  for (int round = 0; round < 200; ++round) {
+    int go[2], result[2], done[2];
+    ASSERT_EQ(pipe(go), 0);
+    ASSERT_EQ(pipe(result), 0);
+    ASSERT_EQ(pipe(done), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      char byte;
+      if (read(go[0], &byte, 1) != 1) _exit(2);
+      FileStream f;
+      char won = f.open("C:\\RACE.DAT", OpenMode::update, Share::deny_read_write) ==
+                         DosError::ok
+                     ? 'y'
+                     : 'n';
+      if (write(result[1], &won, 1) != 1) _exit(3);
+      if (read(done[0], &byte, 1) < 0) _exit(4);
+      _exit(0);
+    }
+    ASSERT_EQ(write(go[1], "g", 1), 1);
+    FileStream mine;
+    bool i_won = mine.open("C:\\RACE.DAT", OpenMode::update, Share::deny_read_write) ==
+                 DosError::ok;
+    char child_won = 0;
+    ASSERT_EQ(read(result[0], &child_won, 1), 1);
+    (void)mine.close();
+    ASSERT_EQ(write(done[1], "d", 1), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    for (int fd : {go[0], go[1], result[0], result[1], done[0], done[1]}) close(fd);
+    if (i_won && child_won == 'y') ++both;
+    if (!i_won && child_won == 'n') ++neither;
+  }
+  EXPECT_EQ(both, 0);
+  EXPECT_EQ(neither, 0);
 }
 
 }  // namespace
