@@ -67,6 +67,31 @@ for program in vextrel vextrel-os2; do
   expect_status 0   # 100% known, limit 100%: a share equal to the limit passes
   expect_file_bytes "$T/NODE1/VEXTREL.RES" 'Passed\r\n5\r\n0\r\n5\r\n0\r\n'
 
+  # The log's own example: an upload of 12 members, 2 of them programs, README.TXT known.
+  mkdir -p "$T/EX"
+  make_text "$T/EX/README.TXT" "the board's readme"
+  run_checker 'C:\EX'
+  for i in 1 2 3 4 5 6 7 8 9; do make_text "$T/EX/PART$i.DOC" "part $i"; done
+  make_text "$T/EX/SETUP.EXE" setup; make_text "$T/EX/RUN.COM" run
+  (cd "$T/EX" && zip -q -X "$T/PCB/UPLOAD/EXAMPLE.ZIP" README.TXT PART?.DOC SETUP.EXE RUN.COM)
+  : > "$T/VEXTREL/VEXTREL.LOG"
+  run_checker '-aC:\PCB\UPLOAD\EXAMPLE.ZIP' 'C:\~DUP1'
+  expect_status 0
+  expect_file_bytes <(log_without_times) \
+    '\r\r\n(T) Scanning C:\\PCB\\UPLOAD\\EXAMPLE.ZIP\r\r\nDupe: C:\\PCB\\UPLOAD\\EXAMPLE.ZIP -> README.TXT\r\r\nProcessed: 12  Dupes: 1 Exes: 2 Dupes: 0\r\r\n(T) Exiting'
+  expect_file_bytes "$T/NODE1/VEXTREL.RES" 'Passed\r\n12\r\n2\r\n1\r\n0\r\n'
+
+  # 10 files, 3 known, 4 programs of which 1 known, PercentALL 80, PercentEXE 75: the share
+  # of all (30%) is over 20%, the programs' share (25%) equals its limit: "Passed".
+  mkdir -p "$T/PCB/UP10" "$T/KNOWN10"
+  for i in 1 2 3 4 5 6; do make_text "$T/PCB/UP10/T$i.TXT" "ten-set text $i"; done
+  for i in 1 2 3 4; do make_text "$T/PCB/UP10/P$i.EXE" "ten-set program $i"; done
+  cp "$T/PCB/UP10/T1.TXT" "$T/PCB/UP10/T2.TXT" "$T/PCB/UP10/P1.EXE" "$T/KNOWN10/"
+  run_checker 'C:\KNOWN10'
+  run_checker '-dC:\PCB\UP10'
+  expect_status 0
+  expect_file_bytes "$T/NODE1/VEXTREL.RES" 'Passed\r\n10\r\n4\r\n3\r\n1\r\n'
+
   # Verdict cases on plain uploads: 3 files, 1 known, no programs, PercentALL 67.
   write_ini PercentALL=67
   mkdir -p "$T/PCB/UP3"
@@ -74,6 +99,17 @@ for program in vextrel vextrel-os2; do
   run_checker '-dC:\PCB\UP3'
   expect_status 2
   expect_file_bytes "$T/NODE1/VEXTREL.RES" 'Failed\r\n3\r\n0\r\n1\r\n0\r\n'
+
+  # VEXTREL.RES that cannot be opened (a directory of that name): the error, status 0, and its
+  # log line after the run's closing entries, without an "Exiting" of its own.
+  rm -f "$T/NODE1/VEXTREL.RES"; mkdir "$T/NODE1/VEXTREL.RES"
+  : > "$T/VEXTREL/VEXTREL.LOG"
+  run_checker '-dC:\PCB\UP3'
+  expect_status 0
+  expect_output "Error - Cannot access VEXTREL.RES results file"
+  log_without_times | tr -d '\r' | tail -c 80 | grep -qzF $'(T) Exiting\nCannot access VEXTREL.RES results file' ||
+    fail "$program: results file error in the log: $(log_without_times)"
+  rmdir "$T/NODE1/VEXTREL.RES"
 
   # -d takes a ZIP archive as a plain file: the archive's own signature, new the first time.
   write_ini
