@@ -1,6 +1,5 @@
-// Buffered file streams: one window of the file in memory, kept across seeks that land in it,
-// written back only when the stream moves out of it, flushes or closes. Every transfer uses
-// pread/pwrite at the stream's own position, so a seek is never a system call.
+// Buffered file streams: opening with sharing, text translation and formatting over the
+// window of platform/file_window.h.
 #include "platform/file_stream.h"
 
 #include <unistd.h>
@@ -13,182 +12,22 @@
 
 #include "platform/drive_state.h"
 #include "platform/errno_map.h"
+#include "platform/file_window.h"
 #include "platform/host_calls.h"
 #include "platform/share_lock.h"
 
 namespace vx {
 namespace {
 
-constexpr std::size_t kBufferSize = 16 * 1024;
-constexpr std::int64_t kAlignment = 4096;
 constexpr unsigned char kCtrlZ = 0x1A;
 
 }  // namespace
 
-struct FileStream::Impl {
-  int fd = -1;
+struct FileStream::Impl : FileWindow {
   bool readable = false;
   bool writable = false;
   bool append = false;
   bool text = false;
-  bool at_eof = false;
-  bool failed = false;
-  DosError last = DosError::ok;
-
-  std::int64_t pos = 0;           // the stream's position in the file's bytes
-  std::vector<unsigned char> buffer = std::vector<unsigned char>(kBufferSize);
-  std::int64_t window = 0;        // file offset of buffer[0]
-  std::size_t valid = 0;          // bytes of the buffer that hold the file's current content
-  std::size_t dirty_begin = 0;    // [dirty_begin, dirty_end) differs from the file
-  std::size_t dirty_end = 0;
-
-  void fail(DosError error) {
-    failed = true;
-    last = error;
-  }
-
-  bool in_window(std::int64_t at) const {
-    return at >= window && at < window + static_cast<std::int64_t>(valid);
-  }
-
-  bool write_all(const unsigned char* data, std::size_t n, std::int64_t at) {
-    while (n > 0) {
-      ssize_t done = host().pwrite(fd, data, n, at);
-      if (done < 0 && errno == EINTR) continue;
-      if (done <= 0) {
-        fail(done < 0 ? dos_error_from_errno(errno, DosError::write_fault) : DosError::write_fault);
-        return false;
-      }
-      data += done;
-      n -= static_cast<std::size_t>(done);
-      at += done;
-    }
-    return true;
-  }
-
-  // Reads as much as possible up to n bytes at `at`; -1 on a host failure.
-  ssize_t read_some(unsigned char* data, std::size_t n, std::int64_t at) {
-    std::size_t got = 0;
-    while (got < n) {
-      ssize_t done = host().pread(fd, data + got, n - got, at + static_cast<std::int64_t>(got));
-      if (done < 0 && errno == EINTR) continue;
-      if (done < 0) {
-        fail(dos_error_from_errno(errno, DosError::read_fault));
-        return -1;
-      }
-      if (done == 0) break;
-      got += static_cast<std::size_t>(done);
-    }
-    return static_cast<ssize_t>(got);
-  }
-
-  bool flush_window() {
-    if (dirty_end <= dirty_begin) return true;
-    bool ok = write_all(buffer.data() + dirty_begin, dirty_end - dirty_begin,
-                        window + static_cast<std::int64_t>(dirty_begin));
-    dirty_begin = dirty_end = 0;
-    if (!ok) valid = 0;   // what the buffer holds is no longer what the file holds
-    return ok;
-  }
-
-  // Moves the window so that it starts at or before `at`; false on a host failure.
-  bool load_window(std::int64_t at) {
-    if (!flush_window()) return false;
-    window = at - at % kAlignment;
-    valid = 0;
-    ssize_t got = read_some(buffer.data(), buffer.size(), window);
-    if (got < 0) return false;
-    valid = static_cast<std::size_t>(got);
-    return true;
-  }
-
-  // Next raw byte, or -1 at the end of the file or on a failure.
-  int raw_get() {
-    if (!in_window(pos) && (!load_window(pos) || !in_window(pos))) return -1;
-    return buffer[static_cast<std::size_t>(pos++ - window)];
-  }
-
-  std::size_t raw_read(unsigned char* out, std::size_t n) {
-    std::size_t done = 0;
-    while (done < n) {
-      if (in_window(pos)) {
-        std::size_t offset = static_cast<std::size_t>(pos - window);
-        std::size_t k = std::min(n - done, valid - offset);
-        std::memcpy(out + done, buffer.data() + offset, k);
-        done += k;
-        pos += static_cast<std::int64_t>(k);
-        continue;
-      }
-      if (n - done >= buffer.size()) {
-        // A large read goes straight to the caller's memory.
-        if (!flush_window()) return done;
-        std::size_t want = n - done;
-        ssize_t got = read_some(out + done, want, pos);
-        if (got < 0) return done;
-        done += static_cast<std::size_t>(got);
-        pos += got;
-        if (static_cast<std::size_t>(got) < want) at_eof = true;
-        return done;
-      }
-      if (!load_window(pos)) return done;
-      if (!in_window(pos)) {
-        at_eof = true;
-        return done;
-      }
-    }
-    return done;
-  }
-
-  bool raw_write(const unsigned char* data, std::size_t n) {
-    while (n > 0) {
-      bool writable_here = pos >= window && pos <= window + static_cast<std::int64_t>(valid) &&
-                           pos < window + static_cast<std::int64_t>(buffer.size());
-      if (!writable_here) {
-        if (n >= buffer.size()) {
-          if (!flush_window()) return false;
-          std::int64_t end = pos + static_cast<std::int64_t>(n);
-          if (end > window && pos < window + static_cast<std::int64_t>(valid)) valid = 0;
-          if (!write_all(data, n, pos)) return false;
-          pos = end;
-          return true;
-        }
-        if (!load_window(pos)) return false;
-        if (pos > window + static_cast<std::int64_t>(valid)) {
-          // Past the end of the file: the window starts empty where the write goes.
-          window = pos;
-          valid = 0;
-        }
-        continue;
-      }
-      std::size_t offset = static_cast<std::size_t>(pos - window);
-      std::size_t k = std::min(n, buffer.size() - offset);
-      std::memcpy(buffer.data() + offset, data, k);
-      if (dirty_end <= dirty_begin) {
-        dirty_begin = offset;
-        dirty_end = offset + k;
-      } else {
-        dirty_begin = std::min(dirty_begin, offset);
-        dirty_end = std::max(dirty_end, offset + k);
-      }
-      valid = std::max(valid, offset + k);
-      data += k;
-      n -= k;
-      pos += static_cast<std::int64_t>(k);
-    }
-    return true;
-  }
-
-  std::int64_t current_size() {
-    struct stat st;
-    std::int64_t size = 0;
-    if (host().fstat(fd, &st) == 0) {
-      size = st.st_size;
-    } else {
-      fail(dos_error_from_errno(errno, DosError::read_fault));
-    }
-    if (dirty_end > dirty_begin) size = std::max(size, window + static_cast<std::int64_t>(valid));
-    return size;
-  }
 };
 
 FileStream::FileStream() = default;
