@@ -1,7 +1,7 @@
 #include "checker/driver/checker_run.h"
 
-#include <algorithm>
 #include <cctype>
+#include <optional>
 
 #include "checker/driver/error_report.h"
 #include "checker/driver/log_entries.h"
@@ -9,8 +9,8 @@
 #include "checker/driver/progress_screen.h"
 #include "checker/driver/results_file.h"
 #include "checker/driver/run_state.h"
-#include "checker/driver/verdict.h"
 #include "checker/driver/list_file.h"
+#include "checker/driver/verdict.h"
 #include "checker/scan/check_file.h"
 #include "checker/scan/directory_walk.h"
 #include "checker/scan/shared_file.h"
@@ -49,12 +49,10 @@ void close_run(RunState& run) {
 }
 
 // The list run: every line of the list file walked in MODE_PATH. Returns the result of the
-// last walk, or -100 (never a walk's result) when the list file cannot be opened.
-constexpr int kListNotOpened = -100;
-
-int run_list(RunState& run, ScanContext& ctx) {
+// last walk (0 when nothing was walked), or nothing when the list file cannot be opened.
+std::optional<int> run_list(RunState& run, ScanContext& ctx) {
   FileStream list = open_shared(run.job.list_path, 'r', 10);
-  if (!list.is_open()) return kListNotOpened;
+  if (!list.is_open()) return std::nullopt;
   run.log.write(log_list_start(run.start, run.job.list_path));
   int result = 0;
   ListLine line;
@@ -95,8 +93,9 @@ int run_job(RunState& run, DearchiveFn dearchive) {
   ScanContext ctx{con, run.config, run.database, run.counters, run.log, run.work_dir, dearchive};
   int result = 0;
   if (run.job.list_run) {
-    result = run_list(run, ctx);
-    if (result == kListNotOpened) return report_run_error(run, ERR_LIST_FILE);
+    const std::optional<int> last = run_list(run, ctx);
+    if (!last) return report_run_error(run, ERR_LIST_FILE);
+    result = *last;
   } else {
     run.log.write(log_job_start(run.start, run.job.job_path));
     if (mode_checks_single_file(mode)) result = check_file(ctx, run.job.job_path, kFileColumn, mode);
