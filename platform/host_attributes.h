@@ -1,6 +1,7 @@
 #pragma once
 // DOS attributes of a host entry, from its own metadata (lstat: a link is never followed).
-// Directory: a host directory. Read-only: a file whose owner write bit is clear. Hidden: the
+// Directory: a host directory. Read-only: a file or directory whose owner write bit is clear
+// (the program runner skips such a directory for its swap file). Hidden: the
 // host name begins with a dot. Archive: every entry that is not a directory. System: never.
 // Internal to platform/.
 
@@ -14,7 +15,7 @@
 namespace vx {
 
 inline bool host_read_only(const struct stat& st) {
-  return S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0;
+  return (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) && (st.st_mode & S_IWUSR) == 0;
 }
 
 inline std::uint8_t host_attributes(std::string_view host_name, const struct stat& st) {
