@@ -57,9 +57,29 @@ std::string unique_name(std::uint32_t attempt) {
   return name;
 }
 
+// NUL, AUX and PRN (with any extension, in any directory) are devices: their host side is
+// the null device, so that a redirection to NUL never creates a file.
+bool is_null_device(std::string_view path) {
+  std::size_t slash = path.find_last_of("\\/:");
+  std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  base = base.substr(0, base.find('.'));
+  std::string upper;
+  for (char c : base) upper.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+  return upper == "NUL" || upper == "AUX" || upper == "PRN";
+}
+
+DosError open_null(std::uint16_t& handle) {
+  int fd = host().open("/dev/null", O_RDWR, 0);
+  if (fd < 0) return DosError::general_failure;
+  DosError e = adopt_host_fd(fd, "/dev/null", handle);
+  if (e != DosError::ok) (void)host().close(fd);
+  return e;
+}
+
 }  // namespace
 
 DosError dos_open(std::string_view path, OpenAccess access, std::uint16_t& handle) {
+  if (is_null_device(path)) return open_null(handle);
   std::string host_path;
   if (DosError e = host_of(path, Resolve::existing, host_path); e != DosError::ok) return e;
   int flags = access == OpenAccess::read ? O_RDONLY : access == OpenAccess::write ? O_WRONLY : O_RDWR;
@@ -73,6 +93,7 @@ DosError dos_open(std::string_view path, OpenAccess access, std::uint16_t& handl
 }
 
 DosError dos_create(std::string_view path, std::uint8_t attributes, std::uint16_t& handle) {
+  if (is_null_device(path)) return open_null(handle);
   std::string host_path;
   if (DosError e = host_of(path, Resolve::for_create, host_path); e != DosError::ok) return e;
   std::uint8_t existing = 0;

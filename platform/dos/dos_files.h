@@ -4,6 +4,9 @@
 // mapped to a missing directory is a critical error (platform/dos/critical_error.h) before
 // the call fails with not_ready.
 //
+// NUL, AUX and PRN, with any extension and in any directory, are devices: they open the
+// host's null device and never create a file.
+//
 // Attributes on create: read-only clears the owner's write bit once the file exists (the
 // handle stays writable, as under DOS); hidden, system and archive change nothing on the
 // host (hidden follows from a leading dot, which a DOS name never has).

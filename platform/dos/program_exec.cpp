@@ -100,6 +100,14 @@ DosError dos_exec(std::string_view program, FarPtr epb) {
   for (int h = 0; h < 3; ++h) request.std_fds[h] = host_fd_of(static_cast<std::uint16_t>(h));
   request.time_limit_ms = m.settings().child_time_limit_ms;
 
+  // The child takes the memory that is free: what lay there is gone when it ends.
+  std::vector<McbInfo> chain;
+  if (m.arena().walk(chain) == DosError::ok) {
+    for (const McbInfo& b : chain) {
+      if (b.owner == kOwnerFree) mem.fill(linear(b.data(), 0), static_cast<std::size_t>(b.size) * 16, 0xF6);
+    }
+  }
+
   ChildStatus status;
   DosError ran = run_child(request, status);
   if (ran != DosError::ok) return ran;

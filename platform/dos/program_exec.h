@@ -16,6 +16,9 @@
 // environment block's strings become the child's whole environment; without one the child
 // inherits the host environment of the caller. No shell ever reads the tail.
 //
+// While the child runs it owns the free conventional memory: the stand-in fills every free
+// block with 0xF6 before the child starts, so that nothing the caller left there survives.
+//
 // After the child: get-return-code (DosMachine::return_code) holds its termination type and
 // exit code. Errors (the child did not run): the drive map's errors for the program's path
 // (file_not_found, path_not_found, invalid_drive, not_ready), and those of run_child.

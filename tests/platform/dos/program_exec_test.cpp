@@ -165,6 +165,12 @@ TEST_F(ProgramExecTest, OpenAndCreateFollowDosRules) {
   EXPECT_EQ(dos_close(h), DosError::ok);
   make_dir("C:\\SUB");
   EXPECT_EQ(dos_open("C:\\SUB", OpenAccess::read, h), DosError::access_denied);
+  for (const char* device : {"NUL", "C:\\SUB\\nul.txt", "PRN"}) {
+    ASSERT_EQ(dos_create(device, 0, h), DosError::ok) << device;
+    EXPECT_EQ(dos_close(h), DosError::ok);
+  }
+  EXPECT_FALSE(exists("C:\\NUL"));
+  EXPECT_FALSE(exists("C:\\SUB\\nul.txt"));
 }
 
 }  // namespace
