@@ -222,13 +222,13 @@ std::uint16_t exec_with_swap(std::uint16_t mode, bool swap, std::string_view pro
   const std::uint16_t environment_segment = mem.word(linear(psp, dos::kPspEnvironment));
 
   if (swap) {
-    if (std::uint16_t r = swap_out(medium, plan, mode)) {
+    // The stream's descriptors pass through the resident area; a failure puts it back.
+    std::uint16_t r = swap_out(medium, plan, mode);
+    if (r == 0 && !medium.finish_writing()) r = 0x0502;
+    if (r != 0) {
+      mem.write(linear(psp, kResidentSaveOffset), resident);
       medium.release();
       return r;
-    }
-    if (!medium.finish_writing()) {
-      medium.release();
-      return 0x0502;
     }
   }
 
