@@ -1,4 +1,5 @@
 // Sharing modes: opens in one process and in two processes conflict the same way.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -191,6 +192,47 @@ TEST_F(Sharing, OfTwoSimultaneousExclusiveOpensExactlyOneWins) {
   }
   EXPECT_EQ(both, 0);
   EXPECT_EQ(neither, 0);
+}
+
+// The example of docs/file-sharing-locks.md: which lock bytes each open holds, as the host
+// reports them to a separate open file description that asks.
+TEST_F(Sharing, TheLockBytesOfTheWorkedExample) {
+  write_file("C:\\SCANNED.ZIP", "PK");
+  const off_t base = 0x7FFFFFFFFFFFFFBF;
+  int probe = ::open(host_path("C:\\SCANNED.ZIP").c_str(), O_RDWR);
+  ASSERT_GE(probe, 0);
+  auto held = [&](int byte) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = base + byte;
+    lock.l_len = 1;
+    EXPECT_EQ(fcntl(probe, F_OFD_GETLK, &lock), 0);
+    if (lock.l_type == F_UNLCK) return std::string("free");
+    return std::string(lock.l_type == F_RDLCK ? "shared" : "exclusive");
+  };
+  auto bytes = [&] {
+    std::string out;
+    for (int b = 0; b <= 4; ++b) out += std::to_string(b) + ":" + held(b) + " ";
+    return out;
+  };
+  EXPECT_EQ(bytes(), "0:free 1:free 2:free 3:free 4:free ");
+  FileStream reader;
+  ASSERT_EQ(reader.open("C:\\SCANNED.ZIP", OpenMode::read, Share::deny_write), DosError::ok);
+  EXPECT_EQ(bytes(), "0:shared 1:free 2:free 3:shared 4:free ");
+  FileStream second;
+  ASSERT_EQ(second.open("C:\\SCANNED.ZIP", OpenMode::read, Share::deny_none), DosError::ok);
+  FileStream store;
+  EXPECT_EQ(store.open("C:\\SCANNED.ZIP", OpenMode::update, Share::deny_read_write),
+            DosError::sharing_violation);
+  EXPECT_EQ(bytes(), "0:shared 1:free 2:free 3:shared 4:free ");
+  ASSERT_EQ(reader.close(), DosError::ok);
+  EXPECT_EQ(bytes(), "0:shared 1:free 2:free 3:free 4:free ");
+  ASSERT_EQ(second.close(), DosError::ok);
+  ASSERT_EQ(store.open("C:\\SCANNED.ZIP", OpenMode::update, Share::deny_read_write),
+            DosError::ok);
+  EXPECT_EQ(bytes(), "0:shared 1:shared 2:shared 3:shared 4:free ");
+  ::close(probe);
 }
 
 }  // namespace
