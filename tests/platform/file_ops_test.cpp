@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 
 #include "platform/drive_map.h"
@@ -212,6 +213,50 @@ TEST_F(FileOps, ReplaceSyncsTheNewFileBeforeTheRename) {
   }
   ASSERT_GE(recorder.log.size(), 2u);
   EXPECT_EQ(recorder.log.substr(0, 2), "SR");
+}
+
+// Fails every fsync or every rename with EIO, as a failing disk does.
+class FailingDisk : public ForwardingHostCalls {
+ public:
+  FailingDisk(HostCalls& inner, bool fsync_fails, bool rename_fails)
+      : ForwardingHostCalls(inner), fsync_fails_(fsync_fails), rename_fails_(rename_fails) {}
+  int fsync(int fd) override {
+    if (fsync_fails_) {
+      errno = EIO;
+      return -1;
+    }
+    return ForwardingHostCalls::fsync(fd);
+  }
+  int rename(const char* from, const char* to) override {
+    if (rename_fails_) {
+      errno = EIO;
+      return -1;
+    }
+    return ForwardingHostCalls::rename(from, to);
+  }
+
+ private:
+  bool fsync_fails_, rename_fails_;
+};
+
+TEST_F(FileOps, AFailedReplaceLeavesBothFilesAsTheyWere) {
+  struct Case {
+    bool fsync_fails, rename_fails;
+  };
+  const Case cases[] = {{true, false}, {false, true}};
+  for (const Case& c : cases) {
+    write_file("C:\\OLD.DAT", "old");
+    write_file("C:\\NEW.TMP", "new");
+    FailingDisk disk(posix_host(), c.fsync_fails, c.rename_fails);
+    DosError result;
+    {
+      HostCallsScope scope(disk);
+      result = replace_file("C:\\NEW.TMP", "C:\\OLD.DAT");
+    }
+    EXPECT_NE(result, DosError::ok) << c.fsync_fails << c.rename_fails;
+    EXPECT_EQ(read_file("C:\\OLD.DAT"), "old");
+    EXPECT_EQ(read_file("C:\\NEW.TMP"), "new");
+  }
 }
 
 TEST_F(FileOps, MakeAndRemoveDirectories) {
