@@ -79,11 +79,16 @@ void DosMachine::build_layout() {
 
   // The checker's environment block: the host environment's strings, a second NUL, a count
   // word of 1 and the program's name, as DOS 3 and later lay it out.
+  std::vector<std::string> strings;
+  if (settings_.environment) {
+    strings = *settings_.environment;
+  } else {
+    for (char** e = environ; e && *e; ++e) strings.emplace_back(*e);
+  }
   std::string block;
-  for (char** e = environ; e && *e; ++e) {
-    std::size_t n = std::strlen(*e);
-    if (block.size() + n + 1 + 64 > kEnvironmentMax) break;
-    block.append(*e, n);
+  for (const std::string& e : strings) {
+    if (block.size() + e.size() + 1 + 64 > kEnvironmentMax) break;
+    block += e;
     block.push_back('\0');
   }
   block.push_back('\0');
@@ -97,7 +102,7 @@ void DosMachine::build_layout() {
           std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(block.data()),
                                         block.size()));
 
-  (void)arena_.allocate(kCheckerBlockParagraphs, kOwnerDos, psp_, largest);
+  (void)arena_.allocate(settings_.checker_paragraphs, kOwnerDos, psp_, largest);
   arena_.set_owner(psp_, psp_);
   arena_.set_owner(env_segment, psp_);
   arena_.set_name(psp_, "VEXTREL");
@@ -107,7 +112,7 @@ void DosMachine::build_layout() {
   m.fill(p, 256, 0);
   m.set_byte(p + 0, 0xCD);   // INT 20h
   m.set_byte(p + 1, 0x20);
-  m.set_word(p + kPspTopOfMemory, static_cast<std::uint16_t>(psp_ + kCheckerBlockParagraphs));
+  m.set_word(p + kPspTopOfMemory, static_cast<std::uint16_t>(psp_ + settings_.checker_paragraphs));
   m.set_word(p + kPspParent, psp_);
   for (int h = 0; h < kHandleTableSize; ++h) {
     m.set_byte(p + kPspHandleTable + h, h < 5 ? static_cast<std::uint8_t>(h) : SystemFiles::kUnused);
@@ -122,13 +127,13 @@ void DosMachine::build_layout() {
   m.set_byte(p + kPspCommandTail + 1, 0x0D);
   // The program image after the PSP: a recognisable pattern instead of zeros, so that a
   // restore that puts back the wrong bytes shows.
-  for (std::uint32_t i = 256; i < static_cast<std::uint32_t>(kCheckerBlockParagraphs) * 16; ++i) {
+  for (std::uint32_t i = 256; i < static_cast<std::uint32_t>(settings_.checker_paragraphs) * 16; ++i) {
     m.set_byte(p + i, static_cast<std::uint8_t>((i * 7 + 3) & 0xFF));
   }
   // The checker's own divide-error handler lies in its code.
   set_vector(m, kVectorDivideError, FarPtr{0x0400, static_cast<std::uint16_t>(psp_ + 0x10)});
 
-  for (std::uint16_t size : kCheckerHeapParagraphs) {
+  for (std::uint16_t size : settings_.heap_paragraphs) {
     std::uint16_t heap = 0;
     (void)arena_.allocate(size, psp_, heap, largest);
     for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(size) * 16; ++i) {

@@ -24,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/dos/expanded_memory.h"
 #include "platform/dos/extended_memory.h"
@@ -56,6 +57,12 @@ struct MachineSettings {
   std::optional<std::uint32_t> ems_kb;   // nullopt: no expanded-memory manager
   std::optional<std::uint32_t> xms_kb;   // nullopt: no extended-memory driver
   int child_time_limit_ms = 300000;
+  // The checker's layout: its PSP block (PSP and program image) and the heap blocks it owns
+  // after it; the strings of its environment block (nullopt: the host environment's).
+  std::uint16_t checker_paragraphs = kCheckerBlockParagraphs;
+  std::vector<std::uint16_t> heap_paragraphs{std::begin(kCheckerHeapParagraphs),
+                                             std::end(kCheckerHeapParagraphs)};
+  std::optional<std::vector<std::string>> environment;
   static MachineSettings from_environment();
 };
 
