@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "checker/database/double_directory.h"
 #include "checker/database/dupe_header.h"
 #include "checker/database/replace_through_temp.h"
-#include "checker/database/split_bucket.h"
 #include "checker/database/store_io.h"
 
 namespace vx {

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "checker/database/bucket_io.h"
+#include "checker/database/double_directory.h"
 #include "checker/database/dupe_header.h"
 #include "checker/database/slot_hash.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-// Splitting a full bucket, and doubling the directory when the bucket uses all its bits.
+// Splitting a full bucket.
 
 #include "checker/database/bucket.h"
 #include "checker/database/dupe_db.h"
@@ -14,10 +14,5 @@ namespace vx {
 // (then "Bucket size overflow!" goes to standard output), keys that repeat or lie outside
 // the bucket's block (a damaged store, same message), or a read or write that failed.
 [[nodiscard]] bool split_bucket(DupeDatabase& db, Bucket& bucket);
-
-// Rebuilds DUPE.IXX with every entry written twice (entry s becomes 2s and 2s + 1), through
-// TEMPHASH.~~~. Does not write the header. false, with DUPE.IXX unchanged, when it holds
-// fewer than 2^depth entries, the depth is already 31, or the rebuild fails.
-[[nodiscard]] bool double_directory(DupeDatabase& db);
 
 }  // namespace vx

@@ -60,8 +60,8 @@ struct FreeEntry {
   std::int64_t offset, length;
 };
 
-// Reads the free list; an empty string when the entries themselves are sound.
-std::string parse_free_list(const StoreBytes& store, std::vector<FreeEntry>& list, bool& marker) {
+// Reads the free list up to its end marker (or the end of the file).
+void parse_free_list(const StoreBytes& store, std::vector<FreeEntry>& list, bool& marker) {
   marker = false;
   for (std::size_t at = 5; at + 8 <= store.izx.size(); at += 8) {
     const auto offset = static_cast<std::int32_t>(get_u32(&store.izx[at]));
@@ -72,7 +72,6 @@ std::string parse_free_list(const StoreBytes& store, std::vector<FreeEntry>& lis
     }
     list.push_back({offset, length});
   }
-  return {};
 }
 
 }  // namespace
@@ -145,7 +144,7 @@ CheckResult verify_store(const StoreBytes& store) {
   }
 
   std::vector<FreeEntry> list;
-  (void)parse_free_list(store, list, facts.end_marker);
+  parse_free_list(store, list, facts.end_marker);
   std::map<std::int64_t, std::int64_t> free_by_offset;
   std::int64_t previous_length = 0;
   for (std::size_t i = 0; i < list.size(); ++i) {
@@ -212,7 +211,7 @@ std::string dump_store(const StoreBytes& store) {
   }
   std::vector<FreeEntry> list;
   bool marker = false;
-  (void)parse_free_list(store, list, marker);
+  parse_free_list(store, list, marker);
   out += format("free list: %zu stretches%s\n", list.size(), marker ? "" : " (no end marker)");
   for (const FreeEntry& f : list)
     out += format("  {%lld, %lld}\n", (long long)f.offset, (long long)f.length);

@@ -2,8 +2,10 @@
 // A temporary directory for one store, and direct access to the bytes of its files.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -30,9 +32,24 @@ inline Bytes cat(std::initializer_list<Bytes> parts) {
   return out;
 }
 
+struct ToolRun {
+  int status = -1;
+  std::string out;   // standard output and standard error
+};
+
+// Makes fsync free: the tests stop processes, they never cut the power, and the kernel keeps
+// every write of a stopped process.
+class NoSyncHost : public ForwardingHostCalls {
+ public:
+  NoSyncHost() : ForwardingHostCalls(posix_host()) {}
+  int fsync(int) override { return 0; }
+};
+
 // C: is a temporary directory; the store lies in its root, as C:\DUPE.*.
 class StoreTest : public test::TempDrive {
  protected:
+  NoSyncHost no_sync_;
+  HostCallsScope no_sync_scope_{no_sync_};
   void TearDown() override { dupe_db_close(db_); }
 
   // The base name the store is opened with.
@@ -60,6 +77,20 @@ class StoreTest : public test::TempDrive {
     const CheckResult check = verify_store(store_bytes());
     ASSERT_TRUE(check.ok) << check.message << "\n" << dump_store(store_bytes());
     open();
+  }
+  // Runs the built vextrel-db with C: mapped to this test's drive.
+  ToolRun tool(const std::string& arguments) const {
+    const std::string command = "VEXTREL_DRIVES='C=" + root() + "' " + VX_BIN_DIR +
+                                "/vextrel-db " + arguments + " 2>&1";
+    ToolRun run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return run;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
   }
   std::vector<std::int32_t> lookup(std::uint32_t crc) { return dupe_db_lookup(db_, crc); }
   void insert(std::uint32_t crc, std::uint32_t size) { dupe_db_insert(db_, crc, size); }

@@ -43,6 +43,8 @@ TEST_F(StoreRandom, EverySignatureIsFoundAndEveryCloseVerifies) {
     const CheckResult check = verify_store(store_bytes());
     ASSERT_TRUE(check.ok) << "round " << round << ": " << check.message;
     ASSERT_EQ(check.facts.keys, static_cast<std::int64_t>(model.size()));
+    const ToolRun verify = tool("verify 'C:\\DUPE'");
+    ASSERT_EQ(verify.status, 0) << "round " << round << ": " << verify.out;
     open();
   }
   for (const auto& [crc, sizes] : model) {

@@ -1,34 +1,12 @@
 // vextrel-db run as a sysop runs it, on a store in a temporary C: drive.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-
-#include <cstdio>
-
 #include "store_fixture.h"
 
 namespace vx {
 namespace {
 
-struct ToolRun {
-  int status = -1;
-  std::string out;
-};
-
 class StoreTool : public StoreTest {
  protected:
-  ToolRun tool(const std::string& arguments) {
-    const std::string command = "VEXTREL_DRIVES='C=" + root() + "' " + VX_BIN_DIR +
-                                "/vextrel-db " + arguments + " 2>&1";
-    ToolRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-  }
   void make_store() {
     open();
     for (std::uint32_t key = 1; key <= 51; ++key) insert(key, 10 * key);
