@@ -20,7 +20,8 @@
 //   0x02nn  the child ended after a critical error (here: killed by a fault signal)
 //   0x0200..0x0208  the program could not be resolved: 0x0200 not found, 0x02nn the
 //           negated error of the name analysis (checker/runner/program_path.h), 0x0207 no
-//           command processor for a batch file or an empty name
+//           command processor for a batch file or an empty name; 0x0205 also for a name
+//           of more than 79 characters
 //   0x03nn  DOS refused to start the program (nn the DOS error code); 0x030A also for a
 //           command tail longer than 126 characters, which is refused, never cut
 //   0x0400  the environment block is too large (over 32 KiB)

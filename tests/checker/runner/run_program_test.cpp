@@ -233,6 +233,43 @@ TEST_F(RunProgramTest, EnvironmentGivenOrInherited) {
   EXPECT_EQ(run("SHOWENV", "", 7, &huge), 0x0400);
 }
 
+TEST_F(RunProgramTest, GivenEnvironmentIsABlockRightAfterTheResidentPart) {
+  child("C:\\BIN\\SHOWENV.EXE");
+  std::vector<std::string> env = {"A=1", "LONGER=some value"};   // 4 + 18 = 22 bytes
+  std::vector<std::uint8_t> block;
+  std::uint16_t env_word = 0;
+  ForkWatch watch([&] {
+    dos::DosMachine& m = dos::machine();
+    env_word = m.memory().word(dos::linear(m.psp(), kResidentEpb));
+    block.resize(48);
+    m.memory().read(dos::linear(env_word, 0), block);
+  });
+  HostCallsScope scope(watch);
+  EXPECT_EQ(run_program("SHOWENV", ">NUL", 7, 0xFFFF, &env), 0);
+  EXPECT_EQ(env_word, dos::machine().psp() + kResidentParagraphs);
+  // (22 + 32) rounded down to 16: 48 bytes, the strings, a NUL each and the rest NULs.
+  std::string text(block.begin(), block.end());
+  EXPECT_EQ(text, std::string("A=1\0LONGER=some value\0", 22) + std::string(26, '\0'));
+}
+
+TEST_F(RunProgramTest, MovedHandleTableIsCopiedBackForTheChild) {
+  // A program that raised its handle count keeps a larger table outside its PSP.
+  dos::DosMachine& m = dos::machine();
+  std::uint16_t table = 0, largest = 0;
+  ASSERT_EQ(m.arena().allocate(2, m.psp(), table, largest), DosError::ok);
+  dos::RealMemory& mem = m.memory();
+  for (int h = 0; h < 32; ++h) mem.set_byte(dos::linear(table, static_cast<std::uint16_t>(h)), h < 5 ? static_cast<std::uint8_t>(h) : 0xFF);
+  mem.set_word(dos::linear(m.psp(), dos::kPspHandleCount), 32);
+  mem.set_far_ptr(dos::linear(m.psp(), dos::kPspHandlePointer), dos::FarPtr{0, table});
+  MachineSnapshot before = snapshot();
+  EXPECT_EQ(run("ECHOARGS", ""), 0);
+  EXPECT_EQ(during.psp_area[dos::kPspHandleCount], 20);
+  EXPECT_EQ(during.psp_area[dos::kPspHandlePointer + 2] | (during.psp_area[dos::kPspHandlePointer + 3] << 8), m.psp());
+  for (int h = 0; h < 20; ++h) EXPECT_EQ(during.psp_area[dos::kPspHandleTable + h], h < 5 ? h : 0xFF) << h;
+  EXPECT_EQ(snapshot(), before);
+  EXPECT_EQ(m.handle_count(), 32);
+}
+
 TEST_F(RunProgramTest, ResultCodes) {
   child("C:\\BIN\\EXITCODE.EXE");
   child("C:\\BIN\\RAISE.EXE");
@@ -250,9 +287,12 @@ TEST_F(RunProgramTest, ResultCodes) {
       {"RAISE", "2", 0x0102},
       {"RAISE", "11", 0x020B},
       {"NOWHERE", "", 0x0200},
+      {"Q:X", "", 0x0201},                 // a drive that is not mapped
       {"C:\\NOPE\\X", "", 0x0202},
       {"A*", "", 0x0203},
       {"1:X", "", 0x0204},
+      {"C:\\" + std::string(70, 'D') + "\\X", "", 0x0205},
+      {std::string(80, 'N'), "", 0x0205},
       {"A:\\PKUNZIP", "", 0x0206},
       {"ONLY", "", 0x0207},                // no command processor known
       {"", "", 0x0207},
