@@ -9,6 +9,8 @@ packages=(
   cmake g++ make pkg-config libgtest-dev libgmock-dev libncurses-dev
   # tests: a real terminal, real archivers and dearchivers
   tmux zip unzip arj lhasa unar 7zip
+  # tests: a second reader of RAR and LZH (Debian's 7-Zip has no RAR support)
+  libarchive-tools
 )
 if [ "${1:-}" = "--bench" ]; then
   packages+=(libbenchmark-dev zlib1g-dev libdeflate-dev libsqlite3-dev hyperfine)
