@@ -34,7 +34,7 @@ std::string lzh_member(const LzhMember& m) {
   std::string h;
   append_byte(h, 0);                      // header size, set below
   append_byte(h, 0);                      // byte-sum, set below
-  h += "-lh0-";
+  h += m.method;
   // Level 1 counts the extension headers in the "skip size" field with the data.
   const std::size_t ext_total = ext.empty() ? 0 : ext.size() + 2;
   append_le32(h, static_cast<std::uint32_t>(m.data.size() + ext_total));

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vx::test {
@@ -24,8 +25,13 @@ inline constexpr std::uint32_t kArchiveDosTime =
     (static_cast<std::uint32_t>(((2026 - 1980) << 9) | (12 << 5) | 22) << 16) | (12u << 11);
 
 struct LzhMember {
+  LzhMember() = default;
+  LzhMember(std::string member_name, std::string member_data, int header_level = 0)
+      : name(std::move(member_name)), data(std::move(member_data)), level(header_level) {}
+
   std::string name;                       // as stored, "\" or "/" as separator
-  std::string data;                       // stored as it is ("-lh0-")
+  std::string data;                       // stored as it is
+  std::string method = "-lh0-";           // five characters; "-lhd-" for a directory or link
   int level = 0;                          // header level 0 or 1
   char os = 'M';                          // level 1: the OS id ('M' MS-DOS, 'U' Unix)
   // Level 1 only: a Unix permission extension (type 0x50) with this mode, e.g. 0120777
@@ -39,6 +45,10 @@ struct LzhMember {
 std::string build_lzh(const std::vector<LzhMember>& members);
 
 struct RarMember {
+  RarMember() = default;
+  RarMember(std::string member_name, std::string member_data)
+      : name(std::move(member_name)), data(std::move(member_data)) {}
+
   std::string name;                       // as stored; the DOS tools use "\"
   std::string data;                       // stored as it is (method 0x30)
   std::uint8_t host_os = 0;               // 0 MS-DOS, 3 Unix
