@@ -9,7 +9,7 @@ packages=(
   cmake g++ make pkg-config libgtest-dev libgmock-dev libncurses-dev
   # tests: a real terminal, real archivers and dearchivers
   tmux zip unzip arj lhasa unar 7zip
-  # tests: a second reader of RAR and LZH (Debian's 7-Zip has no RAR support)
+  # tests: a second reader of the written RAR and LZH archives (Debian's 7-Zip reads no RAR)
   libarchive-tools
 )
 if [ "${1:-}" = "--bench" ]; then
