@@ -10,6 +10,7 @@
 #include <cctype>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +32,9 @@ struct KindInfo {
   std::vector<std::string> switches;      // its default switches, split at blanks
   const char* suffix;
 };
+
+// Test names and messages show the adapter's name.
+inline void PrintTo(const KindInfo& k, std::ostream* os) { *os << k.adapter; }
 
 inline const std::vector<KindInfo>& kinds() {
   static const std::vector<KindInfo> all = {
