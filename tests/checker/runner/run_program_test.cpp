@@ -261,6 +261,8 @@ TEST_F(RunProgramTest, MovedHandleTableIsCopiedBackForTheChild) {
   for (int h = 0; h < 32; ++h) mem.set_byte(dos::linear(table, static_cast<std::uint16_t>(h)), h < 5 ? static_cast<std::uint8_t>(h) : 0xFF);
   mem.set_word(dos::linear(m.psp(), dos::kPspHandleCount), 32);
   mem.set_far_ptr(dos::linear(m.psp(), dos::kPspHandlePointer), dos::FarPtr{0, table});
+  // What stays in the PSP's own table is stale then; the child's five come from the moved one.
+  mem.fill(dos::linear(m.psp(), dos::kPspHandleTable), 20, 0xFF);
   MachineSnapshot before = snapshot();
   EXPECT_EQ(run("ECHOARGS", ""), 0);
   EXPECT_EQ(during.psp_area[dos::kPspHandleCount], 20);
