@@ -31,10 +31,11 @@ std::string bare_name(std::string_view path) {
 }  // namespace
 
 std::int16_t check_file(ScanContext& ctx, std::string_view path, int file_column,
-                        ScanMode mode) {
+                        ScanMode mode, std::string_view listed_name) {
   Console& con = ctx.console;
   ScanCounters& c = ctx.counters;
-  const std::string name = screen_safe(bare_name(path));
+  const std::string name =
+      screen_safe(listed_name.empty() ? bare_name(path) : std::string(listed_name));
 
   if (mode_reads_zip(mode) && is_zip_name(path)) {
     con.gotoxy(file_column, kFileRow);

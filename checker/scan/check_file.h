@@ -22,6 +22,11 @@
 //
 // Result: 0 checked (or passed over as an external archive), 1 nothing counted, -1 .. -4
 // from the external dearchiving.
+//
+// `listed_name` is the file's name as its directory lists it, when the caller has it (a walk
+// does); otherwise the directory entry is looked up (and the path's last component stands in
+// when there is none). A walk passes it so that checking a directory of n files does not
+// search that directory n times.
 
 #include <cstdint>
 #include <string_view>
@@ -32,6 +37,6 @@
 namespace vx {
 
 std::int16_t check_file(ScanContext& ctx, std::string_view path, int file_column,
-                        ScanMode mode);
+                        ScanMode mode, std::string_view listed_name = {});
 
 }  // namespace vx

@@ -54,7 +54,7 @@ std::int16_t scan_directory(ScanContext& ctx, std::string_view directory,
           ctx.log.write(log_path_too_long(file_path));
           continue;
         }
-        const std::int16_t r = check_file(ctx, file_path, file_column, mode);
+        const std::int16_t r = check_file(ctx, file_path, file_column, mode, entry.name);
         if (r < 0) return r;
       } while (search.next(entry) == DosError::ok);
     }

@@ -143,6 +143,14 @@ TEST_F(CheckFile, ScreenShowsEveryThirdNameAndCount) {
   EXPECT_EQ(con.screen().at(77, 8).ch, 0xB3);
 }
 
+TEST_F(CheckFile, AListedNameFromTheWalkIsShownWithoutASearch) {
+  write_file("C:\\UP\\NAMED.TXT", "named by the walk");
+  ScanContext ctx = context();
+  ASSERT_EQ(check_file(ctx, "C:\\UP\\NAMED.TXT", kFileColumn, MODE_ANY, "Named.Txt"), 0);
+  EXPECT_EQ(con.screen().row_text(8, 11, 19), "Named.Txt");
+  EXPECT_EQ(counters.processed, 1);
+}
+
 TEST_F(CheckFile, TheScreenShowsTheNameAsTheDirectoryListsIt) {
   write_file("C:\\UP\\lower.txt", "listed in lower case");
   ScanContext ctx = context();

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "checker/profile.h"
+#include "platform/host_calls.h"
 #include "tests/checker/scan/check_fixture.h"
 
 namespace vx::test {
@@ -131,6 +132,45 @@ TEST_F(Walk, PathsOverTheLimitArePassedOverAndLoggedNeverCut) {
   EXPECT_EQ(scan_directory(ctx, dir, "", MODE_PATH), 0);
   EXPECT_EQ(counters.processed, 1);
   EXPECT_EQ(log_text(), "\r\nPath too long: " + long_file);
+}
+
+// Counts the listings the host is asked for of directories whose path holds `part`.
+class CountingOpendir : public ForwardingHostCalls {
+ public:
+  CountingOpendir(HostCalls& inner, std::string part) : ForwardingHostCalls(inner), part_(std::move(part)) {}
+  DIR* opendir(const char* path) override {
+    if (std::string_view(path).find(part_) != std::string_view::npos) ++count;
+    return ForwardingHostCalls::opendir(path);
+  }
+  int count = 0;
+
+ private:
+  std::string part_;
+};
+
+TEST_F(Walk, ADirectoryIsListedOncePerPassNotOncePerFile) {
+  // A walk lists its directory once for the files and once for the subdirectories,
+  // however many files it holds.
+  config.Recurse = true;
+  int listings[2] = {0, 0};
+  const int files[2] = {10, 80};
+  for (int k = 0; k < 2; ++k) {
+    const std::string name = "MANY" + std::to_string(k);
+    const std::string dir = "C:\\" + name;
+    for (int i = 0; i < files[k]; ++i) {
+      write_file(dir + "\\F" + std::to_string(i) + ".TXT", "file " + std::to_string(k) + "." + std::to_string(i));
+    }
+    ScanContext ctx = context();
+    CountingOpendir counting(host(), name);
+    {
+      HostCallsScope scope(counting);
+      EXPECT_EQ(scan_directory(ctx, dir, "", MODE_PATH), 0);
+    }
+    listings[k] = counting.count;
+  }
+  EXPECT_EQ(counters.processed, 90);
+  EXPECT_EQ(listings[0], 2);
+  EXPECT_EQ(listings[1], 2);
 }
 
 }  // namespace
