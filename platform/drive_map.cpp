@@ -60,12 +60,12 @@ DriveMap DriveMap::from_environment() {
   return parse(value);
 }
 
-DriveMap DriveMap::parse(std::string_view spec) {
+DriveMap DriveMap::parse(std::string_view text) {
   DriveMap map;
-  while (!spec.empty()) {
-    std::size_t end = spec.find(';');
-    std::string_view entry = spec.substr(0, end);
-    spec = end == std::string_view::npos ? std::string_view{} : spec.substr(end + 1);
+  while (!text.empty()) {
+    std::size_t end = text.find(';');
+    std::string_view entry = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
     // "X=/absolute/dir"; anything else is skipped.
     if (entry.size() < 3 || entry[1] != '=' || drive_index(entry[0]) < 0 || entry[2] != '/') {
       continue;

@@ -25,7 +25,7 @@ class DriveMap {
   // A malformed entry of the variable is skipped.
   static DriveMap from_environment();
   // Parses "C=/srv/bbs;D=/mnt/cd" (letters in either case; later entries replace earlier ones).
-  static DriveMap parse(std::string_view spec);
+  static DriveMap parse(std::string_view text);
 
   // Host directory of a drive ('A'..'Z', either case); nullopt when not mapped.
   std::optional<std::string> root(char drive) const;
