@@ -65,7 +65,7 @@ DosError set_attributes(std::string_view path, std::uint8_t attributes) {
   struct stat st;
   if (DosError error = lookup(path, dos, host_path, st); error != DosError::ok) return error;
   if (S_ISLNK(st.st_mode)) return DosError::access_denied;
-  if (S_ISDIR(st.st_mode)) return DosError::ok;   // DOS keeps no read-only bit on directories
+  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return DosError::access_denied;
   mode_t mode = st.st_mode & 07777;
   mode_t wanted = (attributes & attr::read_only) ? (mode & ~mode_t{S_IWUSR}) : (mode | S_IWUSR);
   if (wanted == mode) return DosError::ok;

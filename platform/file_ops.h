@@ -1,8 +1,9 @@
 #pragma once
 // Files and directories with DOS's rules, on DOS paths (platform/drive_map.h).
 //
-// Attributes: directory = a host directory; read-only = the owner's write bit is clear;
-// hidden = the name begins with a dot; archive = every regular file; system = never.
+// Attributes: directory = a host directory; read-only = the owner's write bit of a file or
+// directory is clear; hidden = the name begins with a dot; archive = every entry that is
+// not a directory; system = never.
 // A symbolic link is a plain file (attributes from the link itself, never from its target),
 // and deleting it removes the link.
 
@@ -23,9 +24,10 @@ inline constexpr std::uint8_t archive = 0x20;
 }  // namespace attr
 
 [[nodiscard]] DosError get_attributes(std::string_view path, std::uint8_t& attributes);
-// Only the read-only bit changes anything on the host; the other bits are accepted and
-// ignored, as they follow from the name and the kind of entry. On a link: access_denied
-// (attributes are never changed through a link).
+// Only the read-only bit changes anything on the host (the owner's write bit, of a file or a
+// directory); the other bits are accepted and ignored, as they follow from the name and the
+// kind of entry. Clearing it on a directory lets its entries be deleted again. On a link:
+// access_denied (attributes are never changed through a link).
 [[nodiscard]] DosError set_attributes(std::string_view path, std::uint8_t attributes);
 
 bool file_exists(std::string_view path);        // exists and is not a directory

@@ -75,6 +75,18 @@ TEST_F(FileOps, SetAttributesChangesOnlyTheReadOnlyBit) {
   EXPECT_EQ(set_attributes("C:\\MISSING", 0), DosError::file_not_found);
 }
 
+TEST_F(FileOps, ADirectoryCarriesTheReadOnlyBitToo) {
+  make_dir("C:\\LOCKED");
+  ASSERT_EQ(chmod(host_path("C:\\LOCKED").c_str(), 0555), 0);
+  std::uint8_t attributes = 0;
+  ASSERT_EQ(get_attributes("C:\\LOCKED", attributes), DosError::ok);
+  EXPECT_EQ(attributes, attr::directory | attr::read_only);
+  ASSERT_EQ(set_attributes("C:\\LOCKED", 0), DosError::ok);
+  EXPECT_EQ(host_mode("C:\\LOCKED") & 0777, 0755u);
+  ASSERT_EQ(set_attributes("C:\\LOCKED", attr::read_only | attr::directory), DosError::ok);
+  EXPECT_EQ(host_mode("C:\\LOCKED") & 0777, 0555u);
+}
+
 TEST_F(FileOps, ExistenceTests) {
   write_file("C:\\DIR\\FILE.TXT", "x");
   ASSERT_EQ(symlink("/nonexistent-target", host_path("C:\\DANGLING").c_str()), 0);
