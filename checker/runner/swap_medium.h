@@ -50,7 +50,7 @@ class SwapMedium {
 // directory ending in a backslash. Returns MEDIUM_EMS, MEDIUM_XMS or MEDIUM_FILE; -1 when no
 // allowed medium could be reserved; -2 when the caller's layout leaves no room for the
 // resident part (the resident part here is never copied out of the program image, so only a
-// caller block smaller than the resident part gives it).
+// caller block smaller than the resident part, or a broken memory chain, gives it).
 int prepare_swap(std::uint16_t methods, std::string_view swap_file);
 
 // The medium and plan that prepare_swap recorded (kind 0 when none is).

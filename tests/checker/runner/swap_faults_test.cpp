@@ -53,6 +53,17 @@ class FailingReadsAfterFork : public ForwardingHostCalls {
   bool forked = false;
 };
 
+// Every file system looks like a network one (NFS).
+class NetworkDisks : public ForwardingHostCalls {
+ public:
+  NetworkDisks() : ForwardingHostCalls(posix_host()) {}
+  int fstatfs(int fd, struct statfs* st) override {
+    int r = inner().fstatfs(fd, st);
+    if (r == 0) st->f_type = 0x6969;
+    return r;
+  }
+};
+
 TEST_F(SwapFaultsTest, SwapFileOnAFullDiskIsDeletedAndTheRunRefused) {
   machine_with(std::nullopt, std::nullopt);
   std::fflush(nullptr);
@@ -71,6 +82,16 @@ TEST_F(SwapFaultsTest, SwapFileOnAFullDiskIsDeletedAndTheRunRefused) {
     r = run_program("ECHOARGS", "", SWAP_FILE | SWAP_NO_PREALLOC, 0xFFFF, nullptr);
     if (r != 0x0502) _exit(13);
     if (!listing(host_path("C:\\TMP")).empty()) _exit(14);
+    // Not extended in advance on a network drive when asked so; on a local one it still is.
+    r = run_program("ECHOARGS", "", SWAP_FILE | SWAP_NO_PREALLOC_NET, 0xFFFF, nullptr);
+    if (r != 0x0101) _exit(15);
+    {
+      NetworkDisks network;
+      HostCallsScope scope(network);
+      r = run_program("ECHOARGS", "", SWAP_FILE | SWAP_NO_PREALLOC_NET, 0xFFFF, nullptr);
+    }
+    if (r != 0x0502) _exit(16);
+    if (!listing(host_path("C:\\TMP")).empty()) _exit(17);
     _exit(0);
   }
   int status = 0;
