@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "platform/dos/critical_error.h"
+#include "platform/dos/dos_version.h"
 #include "platform/dos/dos_handles.h"
 #include "platform/drive_map.h"
 #include "platform/errno_map.h"
@@ -105,6 +106,7 @@ DosError dos_create(std::string_view path, std::uint8_t attributes, std::uint16_
 
 DosError dos_create_unique(std::string_view directory, std::uint8_t attributes,
                            std::string& full_name, std::uint16_t& handle) {
+  if (!dos_version().at_least(3, 0)) return DosError::invalid_function;   // a DOS 3 service
   std::string dir(directory);
   if (dir.empty() || (dir.back() != '\\' && dir.back() != '/' && dir.back() != ':')) dir += '\\';
   for (std::uint32_t attempt = 0; attempt < 1000; ++attempt) {

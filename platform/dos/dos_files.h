@@ -31,6 +31,7 @@ enum class OpenAccess : std::uint8_t { read = 0, write = 1, read_write = 2 };
                                   std::uint16_t& handle);
 // Creates a new file with a name that DOS makes up in `directory` (which ends in a
 // backslash): eight letters and digits, no extension. `full_name` gets directory + name.
+// Before DOS 3.0 the service does not exist: invalid_function.
 [[nodiscard]] DosError dos_create_unique(std::string_view directory, std::uint8_t attributes,
                                          std::string& full_name, std::uint16_t& handle);
 

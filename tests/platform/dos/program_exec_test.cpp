@@ -9,6 +9,7 @@
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_handles.h"
 #include "platform/dos/dos_machine.h"
+#include "platform/dos/dos_version.h"
 #include "platform/drive_map.h"
 #include "tests/support/fake_child.h"
 #include "tests/support/temp_drive.h"
@@ -152,6 +153,10 @@ TEST_F(ProgramExecTest, CreateUniqueMakesNewNamesInTheDirectory) {
   std::string c;
   std::uint16_t hc = 0;
   EXPECT_EQ(dos_create_unique("C:\\NOPE\\", 0, c, hc), DosError::path_not_found);
+  DosVersion saved = dos_version();
+  set_dos_version(DosVersion{2, 11});
+  EXPECT_EQ(dos_create_unique("C:\\TMP\\", 0, c, hc), DosError::invalid_function);
+  set_dos_version(saved);
 }
 
 TEST_F(ProgramExecTest, OpenAndCreateFollowDosRules) {
