@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <iomanip>
+#include <sstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -103,6 +105,52 @@ std::vector<LzhCase> lzh_cases() {
   unix_member.unix_mode = 0100644;
   cases.push_back({"level 1 with a Unix permission extension", {unix_member, {"A.TXT", "a"}}});
   return cases;
+}
+
+// The hex lines of the block marked "golden: NAME" in docs/dearchivers.md.
+std::string golden_from_docs(const std::string& name) {
+  std::istringstream page(read_host_file(std::string(VX_SOURCE_DIR) + "/docs/dearchivers.md"));
+  std::string line;
+  std::string bytes;
+  bool marked = false;
+  bool inside = false;
+  while (std::getline(page, line)) {
+    if (line == "<!-- golden: " + name + " -->") {
+      marked = true;
+    } else if (marked && line.rfind("```", 0) == 0) {
+      if (inside) break;
+      inside = true;
+    } else if (inside) {
+      std::istringstream hex(line.substr(line.find(':') + 1));
+      unsigned value = 0;
+      while (hex >> std::hex >> value) bytes.push_back(static_cast<char>(value));
+    }
+  }
+  return bytes;
+}
+
+std::string hex_dump(const std::string& bytes) {
+  std::ostringstream out;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i % 16 == 0) out << (i ? "\n" : "") << std::hex << std::setw(4) << std::setfill('0') << i << ":";
+    out << " " << std::hex << std::setw(2) << std::setfill('0')
+        << static_cast<unsigned>(static_cast<unsigned char>(bytes[i]));
+  }
+  return out.str();
+}
+
+TEST(LzhWriter, WorkedExampleOfTheDocsPage) {
+  const std::string golden = golden_from_docs("lzh-one-member");
+  ASSERT_EQ(golden.size(), 34u);
+  const std::string written = build_lzh({LzhMember("A.TXT", "Hi\r\n")});
+  EXPECT_EQ(written, golden) << "written:\n" << hex_dump(written);
+}
+
+TEST(RarWriter, WorkedExampleOfTheDocsPage) {
+  const std::string golden = golden_from_docs("rar-one-member");
+  ASSERT_EQ(golden.size(), 68u);
+  const std::string written = build_rar({RarMember("A.TXT", "Hi\r\n")}).bytes;
+  EXPECT_EQ(written, golden) << "written:\n" << hex_dump(written);
 }
 
 TEST(LzhWriter, Crc16KnownAnswers) {
