@@ -3,7 +3,7 @@
 #   COMMAND ARCHIVE SWITCHES... WORKDIR\
 # where COMMAND may be missing (PKUNZIP has none) and the runner may already have turned the
 # DOS paths into host paths. The adapter lists the archive, refuses it when a member could
-# land outside the work directory or is a link or special file, extracts it with a Debian
+# land outside the work directory or is a link or device file, extracts it with a Debian
 # tool into a private staging directory inside the work directory, clears what must not stay
 # (links, devices, FIFOs, sockets, set-id bits) and only then moves the files into place.
 #

@@ -40,7 +40,7 @@ class AdapterHostile : public AdapterTest {
         EXPECT_EQ(run.status, 2) << run.output;
         EXPECT_TRUE(work_empty());
       } else {
-        work_files();   // fails on any link or special file left behind
+        work_files();   // fails on any link or device file left behind
       }
     }
   }
