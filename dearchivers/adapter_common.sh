@@ -26,7 +26,10 @@ vx_fail() {
   local status="$1"; shift
   vx_say "$*"
   if [ -n "$VX_STAGE" ] && [ -d "$VX_STAGE" ]; then
-    chmod -R u+rwx "$VX_STAGE" 2>/dev/null
+    cd / || true
+    # Directories only: a file here may be a second name of a file outside, whose mode must
+    # not change. Each directory is opened up before find reads it.
+    find "$VX_STAGE" -type d ! -perm -u+rwx -exec chmod u+rwx {} \; 2>/dev/null
     rm -rf -- "$VX_STAGE"
   fi
   exit "$status"
@@ -126,7 +129,7 @@ vx_finish_stage() {
   if [ -n "$(find "$VX_STAGE" -type f -links +1 -print -quit)" ]; then
     vx_fail 2 "refused: an extracted file is a hard link"
   fi
-  find "$VX_STAGE" -type d -exec chmod u+rwx {} +
+  find "$VX_STAGE" -type d ! -perm -u+rwx -exec chmod u+rwx {} \;
   find "$VX_STAGE" -type f -perm /6000 -exec chmod ug-s {} +
   local entry name
   while IFS= read -r -d '' entry; do

@@ -1,0 +1,97 @@
+// What an adapter does after its tool has run, tested with stand-in tools found first on
+// PATH: whatever the tool left that is not a plain file or directory goes, a file with a
+// second name (a hard link, possibly to a file outside) fails the run, a failing tool leaves
+// nothing behind, and names that exist already in the work directory are never replaced.
+
+#include "tests/e2e/adapter_fixture.h"
+
+#include <cstdlib>
+
+namespace vx::test {
+namespace {
+
+class AdapterCleanup : public AdapterTest {
+ protected:
+  // A stand-in for `unzip` that runs `body` (a shell script) in the directory it was asked to
+  // extract into ("-d DIR", the last argument), then exits with `status`.
+  void fake_unzip(const std::string& body, int status) {
+    const fs::path script = fake_bin() / "unzip";
+    write_host_file(script, "#!/bin/sh\nfor a; do dir=\"$a\"; done\ncd \"$dir\" || exit 9\n" +
+                                body + "\nexit " + std::to_string(status) + "\n");
+    fs::permissions(script, fs::perms::owner_all);
+  }
+  fs::path fake_bin() const { return tree() / "fakebin"; }
+
+  const std::string archive = make_archive(kinds().front(), {{"README.TXT", "real member"}}, "UPLOAD");
+
+  // The archive is made in the constructor, so that snapshots taken in a test include it.
+  RunResult run_pkunzip() {
+    const KindInfo& k = kinds().front();
+    const char* path = std::getenv("PATH");
+    return run_adapter(k, archive, 30,
+                       {{"PATH", fake_bin().string() + ":" + (path ? path : "/usr/bin:/bin")}});
+  }
+};
+
+TEST_F(AdapterCleanup, LinksFifosAndSocketsLeftByTheToolAreRemoved) {
+  fake_unzip("echo kept > KEPT.TXT\nmkdir -p DIR\nln -s '" + outside().string() +
+                 "' DIR/LINK\nln -s /nonexistent DANGLING\nmkfifo PIPE\n",
+             0);
+  const auto before = outside_work();
+  const RunResult run = run_pkunzip();
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(work_files(), (std::map<std::string, std::string>{{"kept.txt", "kept\n"}}));
+  EXPECT_TRUE(fs::is_directory(fs::symlink_status(work() / "DIR")));
+  EXPECT_EQ(outside_work(), before);
+}
+
+TEST_F(AdapterCleanup, AHardLinkFailsTheRunAndTheOtherNameStaysAsItWas) {
+  fake_unzip("echo kept > KEPT.TXT\nln '" + (outside() / "victim.txt").string() + "' VICTIM.TXT\n",
+             0);
+  const auto before = outside_work();
+  const RunResult run = run_pkunzip();
+  EXPECT_EQ(run.status, 2) << run.output;
+  EXPECT_TRUE(work_empty());
+  EXPECT_EQ(outside_work(), before);
+}
+
+TEST_F(AdapterCleanup, AFailingToolLeavesNothingBehind) {
+  fake_unzip("echo half > HALF.TXT\nmkdir -p DEEP/DIR\nchmod 0 DEEP/DIR DEEP\n", 2);
+  const RunResult run = run_pkunzip();
+  EXPECT_EQ(run.status, 3) << run.output;
+  EXPECT_TRUE(work_empty());
+}
+
+TEST_F(AdapterCleanup, ExtractedDirectoriesCanBeWalkedAndSetIdBitsGo) {
+  fake_unzip("mkdir -p LOCKED\necho x > LOCKED/IN.TXT\nchmod 0 LOCKED\n"
+             "echo y > SETID.EXE\nchmod 6755 SETID.EXE\n",
+             0);
+  const RunResult run = run_pkunzip();
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(work_files(),
+            (std::map<std::string, std::string>{{"locked/in.txt", "x\n"}, {"setid.exe", "y\n"}}));
+  const fs::perms perms = fs::status(work() / "SETID.EXE").permissions();
+  EXPECT_EQ(perms & (fs::perms::set_uid | fs::perms::set_gid), fs::perms::none);
+}
+
+TEST_F(AdapterCleanup, ANameThatExistsInTheWorkDirectoryIsNeverReplaced) {
+  write_host_file(work() / "README.TXT", "was here first");
+  fake_unzip("echo new > README.TXT\necho other > OTHER.TXT\n", 0);
+  const RunResult run = run_pkunzip();
+  EXPECT_EQ(run.status, 3) << run.output;
+  EXPECT_EQ(work_files(), (std::map<std::string, std::string>{{"readme.txt", "was here first"}}));
+}
+
+TEST_F(AdapterCleanup, AWorkDirectoryThatIsALinkIsRefused) {
+  fs::remove_all(work());
+  fs::create_directory_symlink(outside(), work());
+  const auto before = tree_snapshot(outside());
+  const KindInfo& k = kinds().back();
+  const std::string archive = make_archive(k, {{"README.TXT", "text"}}, "UPLOAD");
+  const RunResult run = run_adapter(k, archive);
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_EQ(tree_snapshot(outside()), before);
+}
+
+}  // namespace
+}  // namespace vx::test
