@@ -50,6 +50,7 @@ struct DupeWorkspace {
   Bucket stored;     // the stored record of a bucket that is about to be released
   Bucket upper;      // the new bucket of a split
   std::vector<std::uint8_t> bytes;   // a record or a run of directory entries being written
+  std::vector<std::uint8_t> read_bytes;   // the counts and sizes of a record being read
 };
 
 }  // namespace vx

@@ -14,22 +14,39 @@ namespace {
 
 bool read_record(DupeDatabase& db, std::int32_t offset, int global_depth, Bucket& bucket) {
   FileStream& idx = db.idx_file;
-  std::array<std::uint8_t, 4 * MAX_SIZES_PER_KEY> bytes{};   // the longer of a key run and a size run
-  if (!read_at(idx, offset, bytes.data(), 2)) return false;
-  const int local_depth = bytes[0];
-  const int key_count = bytes[1];
+  // Head and keys in one read; then the counts and sizes, read as far as they are known to
+  // reach: every key has at least its count and one size, so 5k bytes are certainly part of
+  // the record, and each larger count extends that. No byte past the record is asked for.
+  std::array<std::uint8_t, 2 + 4 * BUCKET_CAPACITY> head{};
+  if (!read_at(idx, offset, head.data(), 2)) return false;
+  const int local_depth = head[0];
+  const int key_count = head[1];
   if (key_count > BUCKET_CAPACITY || local_depth > global_depth) return false;
-  if (!read_exact(idx, bytes.data(), 4 * static_cast<std::size_t>(key_count))) return false;
+  if (!read_exact(idx, &head[2], 4 * static_cast<std::size_t>(key_count))) return false;
   bucket.local_depth = static_cast<std::uint8_t>(local_depth);
-  for (int i = 0; i < key_count; ++i) bucket.keys[i] = get_u32(&bytes[4 * i]);
+  for (int i = 0; i < key_count; ++i) bucket.keys[i] = get_u32(&head[2 + 4 * i]);
+
+  std::vector<std::uint8_t>& rest = db.work->read_bytes;
+  rest.clear();
+  auto ensure = [&](std::size_t need) {
+    if (need <= rest.size()) return true;
+    const std::size_t have = rest.size();
+    rest.resize(need);
+    return read_exact(idx, rest.data() + have, need - have);
+  };
+  std::size_t need = 5 * static_cast<std::size_t>(key_count);
+  if (!ensure(need)) return false;
+  std::size_t at = 0;
   for (int i = 0; i < key_count; ++i) {
+    const std::uint8_t count = rest[at];
+    if (count == 0 || count > MAX_SIZES_PER_KEY) return false;
+    need += 4 * (std::size_t{count} - 1);
+    if (!ensure(need)) return false;
     // The key count is raised only once the key's sizes are read, so that a failure leaves
     // nothing behind but cleared lists.
-    std::uint8_t count = 0;
-    if (!read_exact(idx, &count, 1) || count == 0 || count > MAX_SIZES_PER_KEY) return false;
-    if (!read_exact(idx, bytes.data(), 4 * std::size_t{count})) return false;
     std::vector<std::uint32_t>& sizes = bucket.sizes[i];
-    for (int j = 0; j < count; ++j) sizes.push_back(get_u32(&bytes[4 * j]));
+    for (int j = 0; j < count; ++j) sizes.push_back(get_u32(&rest[at + 1 + 4 * j]));
+    at += 1 + 4 * std::size_t{count};
     bucket.key_count = i + 1;
   }
   return true;
