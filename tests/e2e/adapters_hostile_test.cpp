@@ -1,6 +1,7 @@
 // The dearchiver adapters on hostile archives: members that climb out of the work directory
 // with "..", absolute names, names beginning with "." (which send arj into an endless
-// loop), symbolic links followed by members written through them, and hard links. Whatever
+// loop), symbolic links followed by members written through them, hard links and encrypted
+// members (whose tools would ask for a password). Whatever
 // the archive, nothing outside the work directory is created or changed, the adapter ends
 // within its time, and an archive it refuses leaves the work directory empty.
 
@@ -69,6 +70,13 @@ TEST_F(AdapterHostile, Zip) {
   put_le32(link.bytes, static_cast<std::size_t>(link.header_offsets[0]) + 38, 0120777u << 16);
   cases.push_back({"symbolic link and a member through it", link.bytes});
   cases.push_back({"names beginning with a dot", zip({{".hidden", "h"}, {"sub/.x", "x"}}), false});
+  // An encrypted member: unzip would ask for the password on the terminal.
+  write_host_file(tree() / "enc-src" / "SECRET.TXT", "secret text");
+  const RunResult made = box_.run({"zip", "-q", "-P", "pass", "ENC.ZIP", "SECRET.TXT"},
+                                  tree() / "enc-src");
+  ASSERT_EQ(made.status, 0) << made.output;
+  cases.push_back({"encrypted member", read_host_file(tree() / "enc-src" / "ENC.ZIP")});
+  fs::remove_all(tree() / "enc-src");
   expect_harmless(kind(Kind::zip), cases);
 }
 
@@ -96,6 +104,10 @@ TEST_F(AdapterHostile, Arj) {
   const RunResult made = box_.run({"arj", "a", "-y", "HARD.ARJ", "FIRST.TXT", "SECOND.TXT"}, src);
   ASSERT_EQ(made.status, 0) << made.output;
   cases.push_back({"hard link member", read_host_file(src / "HARD.ARJ")});
+  // A garbled (password-protected) member: arj would ask for the password.
+  const RunResult garbled = box_.run({"arj", "a", "-y", "-gpass", "ENC.ARJ", "FIRST.TXT"}, src);
+  ASSERT_EQ(garbled.status, 0) << garbled.output;
+  cases.push_back({"encrypted member", read_host_file(src / "ENC.ARJ")});
   fs::remove_all(src);
   expect_harmless(k, cases);
 }
@@ -137,6 +149,9 @@ TEST_F(AdapterHostile, Rar) {
   fifo.host_os = 3;
   fifo.attributes = 0010644;
   cases.push_back({"FIFO", rar({fifo})});
+  RarMember secret("SECRET.TXT", "not really encrypted");
+  secret.extra_flags = 0x0004;
+  cases.push_back({"encrypted member", rar({secret})});
   cases.push_back({"names beginning with a dot", rar({{".hidden", "h"}, {"SUB\\.X", "x"}}), false});
   expect_harmless(kind(Kind::rar), cases);
 }

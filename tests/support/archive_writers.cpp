@@ -94,7 +94,7 @@ RarImage build_rar(const std::vector<RarMember>& members) {
     append_le16(h, 0);
     append_byte(h, 0x74);                           // file header
     // 0x8000: a data area follows; 0x00E0: the dictionary bits that mark a directory.
-    append_le16(h, static_cast<std::uint16_t>(0x8000 | (m.directory ? 0x00E0 : 0)));
+    append_le16(h, static_cast<std::uint16_t>(0x8000 | (m.directory ? 0x00E0 : 0) | m.extra_flags));
     append_le16(h, static_cast<std::uint16_t>(32 + m.name.size()));
     append_le32(h, static_cast<std::uint32_t>(m.data.size()));   // packed size
     append_le32(h, static_cast<std::uint32_t>(m.data.size()));   // unpacked size

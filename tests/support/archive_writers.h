@@ -54,6 +54,7 @@ struct RarMember {
   std::uint8_t host_os = 0;               // 0 MS-DOS, 3 Unix
   std::uint32_t attributes = 0x20;        // DOS attributes, or a Unix mode when host_os is 3
   bool directory = false;                 // a directory entry (dictionary bits all set)
+  std::uint16_t extra_flags = 0;          // further header flags, e.g. 0x0004 encrypted
   std::optional<std::uint32_t> crc;       // data CRC-32 field; default: CRC-32 of data
   std::optional<std::uint16_t> header_crc;   // default: low 16 bits of the header's CRC-32
 };
