@@ -153,3 +153,48 @@ TEST_F(StoreRebuild, TwoCheckersFindingNoStoreBothKeepTheirKeys) {
 
 }  // namespace
 }  // namespace vx
+
+namespace vx {
+namespace {
+
+// Counts the pauses between open attempts instead of sleeping them.
+class CountingSleepHost : public ForwardingHostCalls {
+ public:
+  CountingSleepHost() : ForwardingHostCalls(posix_host()) {}
+  long pauses = 0;
+  long paused_ms = 0;
+  int nanosleep(const struct timespec* request, struct timespec*) override {
+    ++pauses;
+    paused_ms += request->tv_sec * 1000 + request->tv_nsec / 1000000;
+    return 0;
+  }
+  int fsync(int) override { return 0; }
+};
+
+TEST_F(StoreRebuild, SecondCheckerGivesUpAfterItsTriesAndChangesNothing) {
+  open();
+  for (std::uint32_t key = 1; key <= 20; ++key) insert(key, key);
+  close();
+  const StoreBytes before = store_bytes();
+  open();   // the first checker holds the store
+  CountingSleepHost sleeping;
+  {
+    HostCallsScope scope(sleeping);
+    DupeDatabase second;
+    EXPECT_EQ(dupe_db_open(base(), second, 'w'), 1);
+    EXPECT_FALSE(dupe_db_is_open(second));
+    EXPECT_EQ(dupe_db_lookup(second, 5), (std::vector<std::int32_t>{-1}));
+  }
+  // 1000 attempts: the DOS profile pauses 10 ms after each failed one but the last (about ten
+  // seconds in all); the OS/2 profile tries again at once.
+  EXPECT_EQ(sleeping.pauses, kProfile.retry_pause_ms > 0 ? 999 : 0);
+  EXPECT_EQ(sleeping.paused_ms, 999L * kProfile.retry_pause_ms);
+  EXPECT_EQ(lookup(5), (std::vector<std::int32_t>{1, 5}));
+  close();
+  EXPECT_EQ(store_bytes().idx, before.idx);
+  EXPECT_EQ(store_bytes().ixx, before.ixx);
+  EXPECT_EQ(store_bytes().izx, before.izx);
+}
+
+}  // namespace
+}  // namespace vx
