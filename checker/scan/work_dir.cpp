@@ -4,6 +4,7 @@
 
 #include "platform/dir_search.h"
 #include "platform/drive_map.h"
+#include "platform/entry_links.h"
 #include "platform/file_ops.h"
 
 namespace vx {
@@ -15,6 +16,18 @@ bool is_drive_root(std::string_view directory) {
   std::string full;
   if (dos_full_path(directory, full) != DosError::ok) return false;
   return full.size() == 3 && full[1] == ':' && full[2] == '\\';
+}
+
+// A file with this one name loses its read-only attribute and goes, as DOS deletes it. A
+// link, a second name of a file that may live outside the tree (a hard link), or a special
+// file only loses its name here: changing its attributes would change what it names.
+void remove_file(const std::string& path) {
+  if (entry_kind(path) == EntryKind::file) {
+    (void)set_attributes(path, 0);
+    (void)delete_file(path);
+  } else {
+    (void)remove_entry_name(path);
+  }
 }
 
 int clear_tree(const std::string& directory) {
@@ -33,8 +46,7 @@ int clear_tree(const std::string& directory) {
         const bool is_dir = (entry.attributes & attr::directory) != 0;
         more = search.next(entry) == DosError::ok;
         if (is_dir) continue;
-        (void)set_attributes(victim, 0);
-        (void)delete_file(victim);
+        remove_file(victim);
       }
     }
   }

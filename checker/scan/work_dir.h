@@ -5,7 +5,8 @@
 // clear_work_dir deletes every file (read-only ones included) and every subdirectory of
 // `directory`, then the directory itself. It never leaves the tree: a symbolic link is a
 // plain file to the directory search, so it is deleted as a link and never followed, and
-// attributes are never changed through a link. Subdirectories whose names begin with "."
+// attributes are never changed through a link, nor on a file that has other names (a hard
+// link, which may share the file with the world outside): such names are only removed. Subdirectories whose names begin with "."
 // (other than "." and "..") are cleared too, since an unpacked archive may hold them and a
 // work directory that keeps them could never be removed.
 //

@@ -62,5 +62,40 @@ TEST_F(WorkDir, LinksAreRemovedNeverFollowed) {
   EXPECT_EQ(st.st_mode & 0777, 0444u);   // no attribute changed through the link
 }
 
+// A hard link shares the file itself: clearing its read-only attribute to delete it would
+// make the outside file writable. Only the name in the work directory may go.
+TEST_F(WorkDir, HardLinksLoseTheirNameOnlyAndTheSharedFileKeepsItsAttributes) {
+  const struct {
+    const char* outside;
+    unsigned mode;
+  } cases[] = {{"C:\\OUTSIDE\\RO.TXT", 0444}, {"C:\\OUTSIDE\\RW.TXT", 0644}};
+  make_dir("C:\\~DUP1\\SUB");
+  int n = 0;
+  for (const auto& c : cases) {
+    write_file(c.outside, std::string("shared ") + c.outside);
+    ASSERT_EQ(chmod(host_path(c.outside).c_str(), c.mode), 0);
+    const std::string inside = "C:\\~DUP1\\" + std::string(n % 2 ? "SUB\\" : "") + "L" +
+                               std::to_string(n + 1) + ".TXT";
+    ++n;
+    ASSERT_EQ(link(host_path(c.outside).c_str(), host_path(inside).c_str()), 0);
+  }
+  EXPECT_EQ(clear_work_dir("C:\\~DUP1"), 0);
+  EXPECT_FALSE(exists("C:\\~DUP1"));
+  for (const auto& c : cases) {
+    struct stat st {};
+    ASSERT_EQ(stat(host_path(c.outside).c_str(), &st), 0) << c.outside;
+    EXPECT_EQ(st.st_mode & 0777, c.mode) << c.outside;
+    EXPECT_EQ(st.st_nlink, 1u) << c.outside;
+    EXPECT_EQ(read_file(c.outside), std::string("shared ") + c.outside);
+  }
+}
+
+TEST_F(WorkDir, SpecialFilesAreRemovedWithoutBeingOpened) {
+  make_dir("C:\\~DUP1");
+  ASSERT_EQ(mkfifo(host_path("C:\\~DUP1\\PIPE.ZIP").c_str(), 0444), 0);
+  EXPECT_EQ(clear_work_dir("C:\\~DUP1"), 0);   // a FIFO opened would never return
+  EXPECT_FALSE(exists("C:\\~DUP1"));
+}
+
 }  // namespace
 }  // namespace vx::test
