@@ -67,6 +67,10 @@ std::string log_dupe_in_zip(std::string_view archive, std::string_view member) {
 
 std::string log_lookup_failure() { return "\r\nDatabase read access timeout"; }
 
+std::string log_not_dearchived(std::string_view path) {
+  return "\r\nNot dearchived, the name cannot go on a command line: " + std::string(path);
+}
+
 std::string log_path_too_long(std::string_view path) {
   return "\r\nPath too long: " + std::string(path);
 }

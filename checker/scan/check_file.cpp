@@ -6,7 +6,9 @@
 #include "checker/driver/log_entries.h"
 #include "checker/driver/progress_screen.h"
 #include "checker/scan/check_zip.h"
+#include "checker/profile.h"
 #include "checker/scan/dearchive.h"
+#include "checker/scan/dearchive_command.h"
 #include "checker/scan/name_match.h"
 #include "checker/scan/shared_file.h"
 #include "platform/dir_search.h"
@@ -46,8 +48,14 @@ std::int16_t check_file(ScanContext& ctx, std::string_view path, int file_column
 
   if (mode_dearchives(mode)) {
     if (const ArchiverDef* archiver = archiver_for(path, ctx.config)) {
-      const DearchiveFn dearchive = ctx.dearchive ? ctx.dearchive : dearchive_and_check;
-      return dearchive(ctx, path, *archiver);
+      // A name that the dearchiver's command line would read as redirections or a second
+      // argument never reaches it; the upload is checked by its own signature instead.
+      if (kProfile.has_runner && !fits_command_line(path)) {
+        ctx.log.write(log_not_dearchived(path));
+      } else {
+        const DearchiveFn dearchive = ctx.dearchive ? ctx.dearchive : dearchive_and_check;
+        return dearchive(ctx, path, *archiver);
+      }
     }
   }
 

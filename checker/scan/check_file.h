@@ -6,7 +6,9 @@
 //     the central directory by check_zip, whose result is returned; the archive itself gets
 //     no signature;
 //   - a name with a configured archiver extension (modes PATH, ANY): dearchive_and_check,
-//     whose result is returned;
+//     whose result is returned; in the DOS profile a path that fails fits_command_line
+//     (dearchive_command.h) is never dearchived: the log line "Not dearchived, the name
+//     cannot go on a command line: PATH" is written and the file goes on as a plain file;
 //   - MODE_ARCHIVE_ONLY with any other file: 1, nothing counted;
 //   - otherwise the file's signature (CRC-32 and size) is looked up: processed + 1, exes + 1
 //     for an executable extension (not in MODE_PATH), dupes (and exe_dupes) + 1 for every

@@ -1,13 +1,35 @@
 #include "checker/scan/dearchive.h"
 
+#include "checker/scan/dearchive_command.h"
+#include "checker/scan/directory_walk.h"
+#include "checker/scan/shell_execute.h"
+#include "checker/scan/work_dir.h"
+#include "checker/scan/work_dir_links.h"
+#include "platform/file_ops.h"
+
 namespace vx {
 
-// For now the DOS profile treats external archives as the OS/2 profile does: passed over,
-// result 0, nothing counted. The program runner replaces this with the real unpacking (work
-// directory created, dearchiver run under the shell banner, extracted ZIP archives walked,
-// work directory cleared).
-std::int16_t dearchive_and_check(ScanContext&, std::string_view, const ArchiverDef&) {
-  return 0;
+std::int16_t dearchive_with(ScanContext& ctx, std::string_view archive_path,
+                            const ArchiverDef& archiver, const ShellLauncher& launcher) {
+  const DearchiveCommand command = dearchive_command(archiver, archive_path, ctx.work_dir);
+  // The directory must be new: an existing one may hold files that are not this archive's.
+  if (make_directory(ctx.work_dir) != DosError::ok) return -4;
+
+  const std::int16_t r = shell_execute(ctx.console, command.program, command.arguments, launcher);
+  // The directory stays; the next start-up clears it.
+  if (r < 0) return r;
+  if (r == 0) {
+    (void)remove_links_from_tree(ctx.work_dir);
+    // Only the ZIP archives among the unpacked files are checked; the walk's result is not
+    // looked at, as a failure deep inside one archive must not end the run.
+    (void)scan_directory(ctx, ctx.work_dir, archive_path, MODE_ARCHIVE_ONLY);
+  }
+  return clear_work_dir(ctx.work_dir) != 0 ? -3 : 0;
+}
+
+std::int16_t dearchive_and_check(ScanContext& ctx, std::string_view archive_path,
+                                 const ArchiverDef& archiver) {
+  return dearchive_with(ctx, archive_path, archiver, runner_launcher());
 }
 
 }  // namespace vx

@@ -1,14 +1,24 @@
 #pragma once
 // The branch of the file check for archives of a configured external type (ARJ, LZH, ...):
-// the file whose extension matched `archiver` is to be unpacked into the work directory and
-// the ZIP archives among its files checked.
+// the file whose extension matched `archiver` is unpacked into the work directory and the
+// ZIP archives among its files are checked.
 //
-// Result: 0 when the archive was dealt with (or passed over), or the negative codes that end
-// a run: -1 dearchiver not found, -2 its name or command line too long, -3 work directory
-// not cleared afterwards, -4 work directory not created.
+// DOS profile (dearchive.dos.cpp), in this order:
+//   1. the command line is built from the ArchiverDef (dearchive_command.h);
+//   2. the work directory (ctx.work_dir) is created; if it exists already or cannot be made:
+//      -4;
+//   3. the dearchiver runs through shell_execute (shell_execute.h); a negative result (-1 not
+//      found, -2 name or arguments too long) is returned at once and the directory stays
+//      until the next start-up clears it;
+//   4. after a clean run (0), links, second names of files and special files are taken out
+//      of the directory (work_dir_links.h), then the directory is walked with
+//      MODE_ARCHIVE_ONLY and the archive's path as the label, so that only the ZIP archives
+//      in it are counted; after any other result nothing is walked;
+//   5. clear_work_dir (work_dir.h): non-zero gives -3, otherwise the result is 0.
+// The caller (check_file) never hands over an archive whose path fails fits_command_line.
 //
-// The OS/2 profile has no program runner and passes such archives over (dearchive.os2.cpp).
-// The DOS profile does the same until the program runner is wired in (dearchive.dos.cpp).
+// OS/2 profile (dearchive.os2.cpp): there is no program runner; such archives are passed
+// over with 0 and nothing counted.
 
 #include <cstdint>
 #include <string_view>
@@ -20,5 +30,10 @@ namespace vx {
 
 std::int16_t dearchive_and_check(ScanContext& ctx, std::string_view archive_path,
                                  const ArchiverDef& archiver);
+
+struct ShellLauncher;
+// As dearchive_and_check with another way to start the program (tests). DOS profile only.
+std::int16_t dearchive_with(ScanContext& ctx, std::string_view archive_path,
+                            const ArchiverDef& archiver, const ShellLauncher& launcher);
 
 }  // namespace vx

@@ -174,12 +174,14 @@ for program in vextrel vextrel-os2; do
   expect_status 2
   expect_file_bytes "$T/NODE1/VEXTREL.RES" 'Failed\r\n1\r\n1\r\n1\r\n1\r\n'
 
-  # An archive of an external type is passed over in both profiles for now: nothing
-  # counted, no verdict, status 0.
+  # An archive of an external type: the OS/2 profile passes it over; the DOS profile finds
+  # no ARJ.EXE on this installation's PATH and ends with the report for a missing
+  # dearchiver. Either way nothing is counted, no verdict, status 0.
   make_text "$T/PCB/UPLOAD/OTHER.ARJ" notreallyarj
   run_checker '-aC:\PCB\UPLOAD\OTHER.ARJ'
   expect_status 0
   [ ! -e "$T/NODE1/VEXTREL.RES" ] || fail "$program: an external archive was counted"
+  if [ "$program" = vextrel ]; then expect_output "Error - Dearchiver program not found"; fi
 
   rm -rf "$T"; trap - EXIT
 done

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "checker/profile.h"
 #include "checker/scan/shared_file.h"
 #include "tests/checker/scan/check_fixture.h"
 
@@ -58,6 +59,8 @@ TEST_F(CheckFile, UnreadableAndEmptyFilesCountNothing) {
   EXPECT_EQ(log_text(), "\r\nCannot open: C:\\UP\\EMPTY.TXT\r\nCannot open: C:\\UP\\MISSING.TXT");
 }
 
+std::int16_t dealt_with_uncounted(ScanContext&, std::string_view, const ArchiverDef&) { return 0; }
+
 TEST_F(CheckFile, ModeTableForZipArchiverAndOtherFiles) {
   write_file("C:\\UP\\A.ZIP", make_zip({{"M1.TXT", "member one"}, {"M2.COM", "member two"}}));
   write_file("C:\\UP\\A.ARJ", "not really an arj archive");
@@ -86,6 +89,9 @@ TEST_F(CheckFile, ModeTableForZipArchiverAndOtherFiles) {
   for (const auto& c : cases) {
     counters = {};
     ScanContext ctx = context();
+    // The DOS profile would run a dearchiver here (dearchive_dos_test.cpp); a stand-in that
+    // deals with the archive without counting anything keeps the table the same for both.
+    if (kProfile.has_runner) ctx.dearchive = dealt_with_uncounted;
     EXPECT_EQ(check_file(ctx, c.path, kFileColumn, c.mode), c.result) << c.path << " mode " << c.mode;
     EXPECT_EQ(counters, c.counters) << c.path << " mode " << c.mode;
   }

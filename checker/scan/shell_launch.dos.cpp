@@ -1,0 +1,27 @@
+#include <string>
+
+#include "checker/runner/program_search.h"
+#include "checker/runner/run_program.h"
+#include "checker/scan/shell_execute.h"
+
+namespace vx {
+namespace {
+
+bool find_program(std::string_view program) {
+  std::string path(program);
+  return runner::resolve_program(path) > 0;
+}
+
+std::uint16_t run_swapped(std::string_view program, std::string_view arguments) {
+  // Every swap method, and always swapped: no free block is ever that large.
+  return run_program(program, arguments, 7, 0xFFFF, nullptr);
+}
+
+}  // namespace
+
+const ShellLauncher& runner_launcher() {
+  static const ShellLauncher launcher{find_program, run_swapped};
+  return launcher;
+}
+
+}  // namespace vx
