@@ -107,6 +107,21 @@ DosError resolve_host_path(const DosPath& path, Resolve mode, std::string& host_
   std::optional<std::string> root = drive_state().map.root(path.drive);
   if (!root) return DosError::invalid_drive;
   struct stat st;
+  // Most paths name existing entries in their exact case. Then one lookup of the whole path
+  // gives what the walk below would give: the host could only find it through the exact
+  // names, each directory on the way being one (a link to one included), the last entry
+  // taken as it is. Anything else takes the walk, with its case variants and its errors.
+  if (!path.components.empty()) {
+    std::string exact = host_root_prefix(*root);
+    for (const std::string& component : path.components) {
+      exact += '/';
+      exact += component;
+    }
+    if (host().lstat(exact.c_str(), &st) == 0) {
+      host_path = std::move(exact);
+      return DosError::ok;
+    }
+  }
   if (host().stat(root->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return DosError::not_ready;
 
   std::string current = host_root_prefix(*root);

@@ -7,6 +7,7 @@
 #include <climits>
 #include <string>
 
+#include "platform/host_calls.h"
 #include "tests/support/temp_drive.h"
 
 namespace vx {
@@ -129,6 +130,67 @@ TEST_F(DrivePaths, ExactNameWinsElseSmallestInByteOrder) {
     std::string host;
     ASSERT_EQ(to_host(c.dos, Resolve::existing, host), DosError::ok) << c.dos;
     EXPECT_EQ(host, root() + "/D/" + c.host_name) << c.dos;
+  }
+}
+
+// Counts the host's name lookups: stat, lstat and directory listings.
+class LookupCounter : public ForwardingHostCalls {
+ public:
+  using ForwardingHostCalls::ForwardingHostCalls;
+  int stat(const char* p, struct stat* st) override {
+    ++lookups;
+    return ForwardingHostCalls::stat(p, st);
+  }
+  int lstat(const char* p, struct stat* st) override {
+    ++lookups;
+    return ForwardingHostCalls::lstat(p, st);
+  }
+  DIR* opendir(const char* p) override {
+    ++lookups;
+    return ForwardingHostCalls::opendir(p);
+  }
+  int lookups = 0;
+};
+
+// A walk of the tree resolves every file's path several times, so a path written in its exact
+// case costs one lookup; the other forms keep the component-by-component resolution.
+TEST_F(DrivePaths, AnExactPathTakesOneLookupAndGivesWhatTheWalkGives) {
+  write_file("C:\\Files\\Sub\\ReadMe.txt", "x");
+  ASSERT_EQ(symlink((root() + "/Files/Sub").c_str(), (root() + "/Link").c_str()), 0);
+  ASSERT_EQ(symlink((root() + "/nowhere").c_str(), (root() + "/Files/Dangling").c_str()), 0);
+  struct Case {
+    const char* dos;
+    Resolve mode;
+    DosError error;
+    const char* host;   // below the drive's root
+    bool one_lookup;
+  };
+  const Case cases[] = {
+      {"C:\\Files\\Sub\\ReadMe.txt", Resolve::existing, DosError::ok, "/Files/Sub/ReadMe.txt", true},
+      {"C:\\Files\\Sub", Resolve::existing, DosError::ok, "/Files/Sub", true},
+      {"C:\\Link\\ReadMe.txt", Resolve::existing, DosError::ok, "/Link/ReadMe.txt", true},
+      {"C:\\Files\\Dangling", Resolve::existing, DosError::ok, "/Files/Dangling", true},
+      {"C:\\FILES\\SUB\\README.TXT", Resolve::existing, DosError::ok, "/Files/Sub/ReadMe.txt", false},
+      {"C:\\Files\\Sub\\readme.TXT", Resolve::existing, DosError::ok, "/Files/Sub/ReadMe.txt", false},
+      {"C:\\Files\\Sub\\New.txt", Resolve::for_create, DosError::ok, "/Files/Sub/New.txt", false},
+      {"C:\\Files\\Sub\\New.txt", Resolve::existing, DosError::file_not_found, "", false},
+      {"C:\\Files\\Sub\\ReadMe.txt\\X", Resolve::existing, DosError::path_not_found, "", false},
+  };
+  for (const Case& c : cases) {
+    LookupCounter counter(posix_host());
+    std::string host = "untouched";
+    DosError error;
+    {
+      HostCallsScope scope(counter);
+      error = to_host(c.dos, c.mode, host);
+    }
+    EXPECT_EQ(error, c.error) << c.dos;
+    EXPECT_EQ(host, c.error == DosError::ok ? root() + c.host : "untouched") << c.dos;
+    if (c.one_lookup) {
+      EXPECT_EQ(counter.lookups, 1) << c.dos;
+    } else {
+      EXPECT_GT(counter.lookups, 1) << c.dos;
+    }
   }
 }
 
