@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Whole-run benchmark of a database build: the checker given the path of a generated file
-# area of 20,000 files and about 2.5 GB (mostly 1-64 KiB files, one in a hundred of 1-16 MiB),
+# area of 20,000 files and about 2.5 GB (mostly 1-64 KiB files, about one in 90 of 1-16 MiB),
 # against `find TREE -type f | xargs cksum` over the same tree and against reading the tree
 # alone (`xargs cat`), all in the same hyperfine run with a warm cache. Every checker run
 # starts from no store. Usage: run_build.sh BUILD_DIR [FILES] [RUNS]
@@ -28,5 +28,11 @@ hyperfine --style basic --warmup 1 --runs "$runs" --export-csv "$W/build.csv" \
 checker=$(run_median "$W/build.csv" checker)
 cksum=$(run_median "$W/build.csv" cksum)
 read=$(run_median "$W/build.csv" read)
-echo "database build, medians: checker $(run_ms "$checker"), cksum $(run_ms "$cksum"), read $(run_ms "$read")"
-echo "database build: checker / cksum = $(run_ratio "$checker" "$cksum") (goal 1.3), checker / read = $(run_ratio "$checker" "$read")"
+echo "database build, median wall: checker $(run_ms "$checker"), cksum $(run_ms "$cksum"), read $(run_ms "$read")"
+echo "database build, wall: checker / cksum = $(run_ratio "$checker" "$cksum") (goal 1.3), checker / read = $(run_ratio "$checker" "$read")"
+checker=$(run_cpu "$W/build.csv" checker)
+cksum=$(run_cpu "$W/build.csv" cksum)
+read=$(run_cpu "$W/build.csv" read)
+echo "database build, mean cpu: checker $(run_ms "$checker"), cksum $(run_ms "$cksum"), read $(run_ms "$read")"
+echo "database build, cpu: checker / cksum = $(run_ratio "$checker" "$cksum"), checker / read = $(run_ratio "$checker" "$read")"
+echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) processors"

@@ -4,7 +4,7 @@
 //
 //   run_data_gen tree DIR [FILES]
 //       A file area under DIR (created): FILES files (default 20000) in 20 x 10
-//       directories DIR/Dnn/Snn, names of 8.3 form in capitals. One file in a hundred is
+//       directories DIR/Dnn/Snn, names of 8.3 form in capitals. About one file in 90 is
 //       large (1 to 16 MiB), the others 1 to 64 KiB; every file has its own random bytes.
 //       Prints the number of files and of bytes.
 //   run_data_gen upload ZIP STOREDIR [MEMBERS] [KNOWN] [STORED]
@@ -80,7 +80,7 @@ int make_tree(const std::string& dir, long files) {
       const long slot = t * kSub + s;
       const long here = files * (slot + 1) / (kTop * kSub) - files * slot / (kTop * kSub);
       for (long i = 0; i < here; ++i, ++made) {
-        const bool large = random.below(100) == 0;
+        const bool large = random.below(1000) < 11;
         const std::size_t size = large ? (1u << 20) + random.below(15u << 20)
                                        : 1024 + random.below(63 * 1024);
         const char* ext = extensions[random.below(4)];

@@ -5,7 +5,10 @@
 #                           MORVAINE.INI, C:\PCB\UPLOAD and C:\NODE1; exports VEXTREL_DRIVES.
 #                           The program is $VX_RUN_PROGRAM (default vextrel) of BUILD_DIR/bin.
 #   run_checker ARGS...     one run from C:\NODE1, headless; sets $status.
-#   run_median CSV NAME     the median in seconds of the command NAME of a hyperfine CSV.
+#   run_median CSV NAME     the median wall time in seconds of the command NAME of a
+#                           hyperfine CSV.
+#   run_cpu CSV NAME        its mean processor time (user and system) in seconds: the figure
+#                           to trust when other work shares the machine.
 #   run_ratio A B           A / B with three decimals.
 #   run_bench_fail MSG      reports and ends the benchmark with status 1.
 set -euo pipefail
@@ -45,6 +48,10 @@ run_checker() {
 
 run_median() {
   awk -F, -v name="$2" 'NR > 1 && $1 == name { print $4 }' "$1"
+}
+
+run_cpu() {
+  awk -F, -v name="$2" 'NR > 1 && $1 == name { print $5 + $6 }' "$1"
 }
 
 run_ratio() {

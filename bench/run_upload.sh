@@ -37,5 +37,10 @@ hyperfine --style basic --warmup 3 --runs "$runs" --export-csv "$W/upload.csv" \
 
 checker=$(run_median "$W/upload.csv" checker)
 unzip=$(run_median "$W/upload.csv" unzip)
-echo "upload check, medians: checker $(run_ms "$checker"), unzip -l $(run_ms "$unzip")"
-echo "upload check: checker / unzip -l = $(run_ratio "$checker" "$unzip") (goal 1.0)"
+echo "upload check, median wall: checker $(run_ms "$checker"), unzip -l $(run_ms "$unzip")"
+echo "upload check, wall: checker / unzip -l = $(run_ratio "$checker" "$unzip") (goal 1.0)"
+checker=$(run_cpu "$W/upload.csv" checker)
+unzip=$(run_cpu "$W/upload.csv" unzip)
+echo "upload check, mean cpu: checker $(run_ms "$checker"), unzip -l $(run_ms "$unzip")"
+echo "upload check, cpu: checker / unzip -l = $(run_ratio "$checker" "$unzip")"
+echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) processors"
