@@ -73,6 +73,14 @@ int clear_work_dir(std::string_view directory) {
   std::string d(directory);
   if (d.back() != '\\') d += '\\';
   if (is_drive_root(d)) return 1;
+  // The work directory itself must be a directory, not a link to one: a link is a plain file
+  // to the host layer, and nothing is deleted through it. Its removal then fails, so the
+  // run reports the work directory as not cleared.
+  const std::string name = d.substr(0, d.size() - 1);
+  std::uint8_t attributes = 0;
+  if (get_attributes(name, attributes) == DosError::ok && !(attributes & attr::directory)) {
+    return static_cast<int>(remove_directory(name));
+  }
   return clear_tree(d);
 }
 

@@ -10,6 +10,9 @@
 // (other than "." and "..") are cleared too, since an unpacked archive may hold them and a
 // work directory that keeps them could never be removed.
 //
+// A work directory name that is itself a symbolic link (or a plain file) is not entered: the
+// removal fails and nothing is deleted.
+//
 // Result: 0 when the directory was emptied and removed; 1 when the name is refused (empty,
 // beginning with "." or a line feed, or the root of a drive, which is never a work
 // directory); otherwise the DOS error of the removal (non-zero).

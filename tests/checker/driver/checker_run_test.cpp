@@ -102,6 +102,8 @@ TEST_F(CheckerRun, WorkDirectoryIsClearedAtStart) {
 std::int16_t fail_create(ScanContext&, std::string_view, const ArchiverDef&) { return -4; }
 std::int16_t fail_clear(ScanContext&, std::string_view, const ArchiverDef&) { return -3; }
 std::int16_t not_found(ScanContext&, std::string_view, const ArchiverDef&) { return -1; }
+std::int16_t too_long(ScanContext&, std::string_view, const ArchiverDef&) { return -2; }
+std::int16_t strange(ScanContext&, std::string_view, const ArchiverDef&) { return -7; }
 
 TEST_F(CheckerRun, ANegativeJobResultEndsWithTheReportAndTheStoreClosed) {
   write_file("C:\\PCB\\UPLOAD\\UP.ARJ", "an archive of an external type");
@@ -110,7 +112,9 @@ TEST_F(CheckerRun, ANegativeJobResultEndsWithTheReportAndTheStoreClosed) {
     const char* text;
   } cases[] = {{fail_create, "Work directory C:\\~DUP1 cannot be created"},
                {fail_clear, "Work directory C:\\~DUP1 cannot be cleared"},
-               {not_found, "Dearchiver program not found"}};
+               {not_found, "Dearchiver program not found"},
+               {too_long, "Dearchiver name or command line too long"},
+               {strange, "Unknown error"}};
   for (const auto& c : cases) {
     EXPECT_EQ(run({"-aC:\\PCB\\UPLOAD\\UP.ARJ"}, c.fn), 0);
     EXPECT_NE(screen().find(std::string("Error - ") + c.text), std::string::npos) << screen();

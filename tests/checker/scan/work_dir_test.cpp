@@ -97,5 +97,14 @@ TEST_F(WorkDir, SpecialFilesAreRemovedWithoutBeingOpened) {
   EXPECT_FALSE(exists("C:\\~DUP1"));
 }
 
+TEST_F(WorkDir, AWorkDirectoryThatIsALinkIsNeverClearedThroughIt) {
+  write_file("C:\\ELSEWHERE\\KEEP.TXT", "reached only through the link");
+  ASSERT_EQ(symlink(host_path("C:\\ELSEWHERE").c_str(), host_path("C:\\~DUP1").c_str()), 0);
+  EXPECT_NE(clear_work_dir("C:\\~DUP1"), 0);
+  EXPECT_NE(clear_work_dir("C:\\~DUP1\\"), 0);
+  EXPECT_EQ(read_file("C:\\ELSEWHERE\\KEEP.TXT"), "reached only through the link");
+  EXPECT_TRUE(exists("C:\\~DUP1"));
+}
+
 }  // namespace
 }  // namespace vx::test
