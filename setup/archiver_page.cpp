@@ -1,6 +1,5 @@
 // Page 1, Archiver Support: the twelve fields of definition `selection`.
 #include <algorithm>
-#include <cctype>
 #include <string>
 
 #include "setup/archiver_fields.h"
@@ -9,21 +8,12 @@
 #include "setup/help_topics.h"
 #include "setup/navigation.h"
 #include "setup/pages.h"
+#include "setup/text_compare.h"
 #include "setup/toolkit.h"
 
 namespace vx::setup {
 
 namespace {
-
-bool same_letters(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(a[i])) !=
-        std::toupper(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return true;
-}
 
 std::string program_status(const std::string& program) {
   if (auto found = find_on_path(program)) return *found + " found";
@@ -48,7 +38,7 @@ void draw_archiver_values(Console& con, const ArchiverDef& def) {
   put_text(con, 10, 17, color::light_gray, color::blue, blank);
   put_text(con, 10, 18, color::light_gray, color::blue, blank);
   put_text(con, 10, 17, color::light_gray, color::blue, program_status(def.dearchiver));
-  if (!same_letters(def.archiver, def.dearchiver)) {
+  if (!equal_nocase(def.archiver, def.dearchiver)) {
     put_text(con, 10, 18, color::light_gray, color::blue, program_status(def.archiver));
   }
 }
@@ -68,7 +58,7 @@ PageExit run_archiver_page(Console& con, DupeConfig& config, SetupState& state) 
     con.textcolor(color::white);
     con.textbackground(color::blue);
     const FieldResult result = edit_text_field(con, 40, f.row, f.width, value, f.max_chars);
-    if (f.member == &ArchiverDef::extension && !same_letters(def.extension, old_extension)) {
+    if (f.member == &ArchiverDef::extension && !equal_nocase(def.extension, old_extension)) {
       fill_known_archiver(def);
     }
     switch (navigate(state, result, kArchiverFieldCount)) {

@@ -1,13 +1,13 @@
 #include "setup/detect.h"
 
 #include <array>
-#include <cctype>
 
 #include "platform/dir_search.h"
 #include "platform/dos_env.h"
 #include "platform/drive_map.h"
 #include "platform/file_ops.h"
 #include "setup/archiver_fields.h"
+#include "setup/text_compare.h"
 
 namespace vx::setup {
 
@@ -60,16 +60,6 @@ void apply(ArchiverDef& def, const Column& column) {
   for (std::size_t i = 0; i < kArchiverFields.size(); ++i) {
     if (column[i]) def.*kArchiverFields[i].member = std::string(*column[i]);
   }
-}
-
-bool same_letters(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(a[i])) !=
-        std::toupper(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return true;
 }
 
 // The full path of `file_name` in `directory` when an entry of that name is there.
@@ -131,7 +121,7 @@ void fill_known_archiver(ArchiverDef& def) {
   if (def.extension.size() < 3) return;
   const std::string_view first3 = std::string_view(def.extension).substr(0, 3);
   for (const FillIn& f : kFillIn) {
-    if (same_letters(first3, f.prefix)) {
+    if (equal_nocase(first3, f.prefix)) {
       apply(def, f.values);
       return;
     }

@@ -1,12 +1,12 @@
 #include "setup/field_editor.h"
 
-#include <cctype>
 #include <charconv>
 #include <cstdint>
 #include <system_error>
 
 #include "setup/field_cells.h"
 #include "setup/keys.h"
+#include "setup/text_compare.h"
 
 namespace vx::setup {
 
@@ -126,7 +126,7 @@ FieldResult edit_yes_no_field(Console& con, int column, int row, bool& value) {
   std::string text = value ? "Y" : "N";
   const FieldResult result = edit_text_field(con, column, row, 1, text);
   if (result == FIELD_INPUT_ENDED) return result;
-  value = !text.empty() && std::toupper(static_cast<unsigned char>(text[0])) == 'Y';
+  value = !text.empty() && upper_ascii(text[0]) == 'Y';
   return result;
 }
 

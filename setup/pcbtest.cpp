@@ -1,12 +1,11 @@
 #include "setup/pcbtest.h"
 
-#include <cctype>
-
 #include "checker/driver/screen_helpers.h"
 #include "platform/file_ops.h"
 #include "platform/file_stream.h"
 #include "setup/detect.h"
 #include "setup/keys.h"
+#include "setup/text_compare.h"
 #include "setup/toolkit.h"
 
 namespace vx::setup {
@@ -15,16 +14,6 @@ namespace {
 
 // Lines are read as the INI reader reads them: 79 characters at a time.
 constexpr std::size_t kLinePiece = 79;
-
-bool begins_with_nocase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(text[i])) !=
-        std::toupper(static_cast<unsigned char>(prefix[i])))
-      return false;
-  }
-  return true;
-}
 
 }  // namespace
 

@@ -1,7 +1,6 @@
 #include "setup/save.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "platform/file_stream.h"
 #include "setup/archiver_fields.h"
 #include "setup/pcbtest.h"
+#include "setup/text_compare.h"
 
 namespace vx::setup {
 
@@ -21,17 +21,6 @@ const char* const kClosingText =
 namespace {
 
 const char* yes_no(bool value) { return value ? "Yes" : "No"; }
-
-bool begins_with_vextrel(const std::string& value) {
-  static constexpr std::string_view kName = "Vextrel";
-  if (value.size() < kName.size()) return false;
-  for (std::size_t i = 0; i < kName.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(value[i])) !=
-        std::toupper(static_cast<unsigned char>(kName[i])))
-      return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -89,7 +78,7 @@ int register_plugin(std::string_view ini_path) {
   const std::vector<std::string> plugins = ini_read_values(file, "Morvaine", "Plugins");
   (void)file.close();
   bool listed = false;
-  for (const std::string& p : plugins) listed |= begins_with_vextrel(p);
+  for (const std::string& p : plugins) listed |= begins_with_nocase(p, "Vextrel");
   // The registration is not checked: the configuration itself is saved already.
   if (!listed) (void)ini_insert_value(ini_path, "Morvaine", "Plugins", "Vextrel");
   return 1;
