@@ -1,0 +1,280 @@
+// The checker with real dearchivers, from a temporary installation: the program and its
+// MORVAINE.INI in C:\VEXTREL, the dearchiver adapters in C:\BIN on PATH, uploads in
+// C:\PCB\UPLOAD, the node's work directory C:\W\N1\~DUP1 and C:\NODE1 as the current
+// directory, with C: mapped to the sandbox. ARJ archives come from `arj a`, LZH and RAR
+// archives from the test writers, ZIP archives from the ZIP builder.
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "tests/e2e/adapter_fixture.h"
+
+namespace vx::test {
+namespace {
+
+const char* const kWork = "C:\\W\\N1\\~DUP1";
+
+class DearchiveRun : public AdapterTest {
+ protected:
+  DearchiveRun() {
+    fs::create_directories(tree() / "VEXTREL");
+    fs::create_directories(tree() / "BIN");
+    fs::create_directories(tree() / "PCB" / "UPLOAD");
+    fs::create_directories(tree() / "NODE1");
+    fs::create_directories(tree() / "W" / "N1");
+    for (const char* f : {"PKUNZIP.EXE", "ARJ.EXE", "LHA.EXE", "RAR.EXE", "adapter_common.sh"}) {
+      fs::copy_file(bin(f), tree() / "BIN" / f);
+    }
+    // A dearchiver that never ends, nor does the child it starts; both write their process
+    // ids first, so that the test can look for them afterwards.
+    write_host_file(tree() / "BIN" / "HANG.EXE",
+                    "#!/bin/sh\necho $$ >\"$VX_HANG_PIDS\"\nsleep 1000 &\necho $! >>\"$VX_HANG_PIDS\"\n"
+                    "while :; do sleep 1; done\n");
+    fs::permissions(tree() / "BIN" / "HANG.EXE", fs::perms::owner_all | fs::perms::group_read);
+    install("vextrel");
+  }
+
+  void install(const char* program) {
+    fs::copy_file(bin(program), tree() / "VEXTREL" / "VEXTREL", fs::copy_options::overwrite_existing);
+    std::string ini =
+        "[Vextrel]\r\nVersion=Vextrel 1.0\r\nWork=C:\\WORK\r\nRecurse=Yes\r\nLogDupes=Yes\r\n"
+        "LogUploads=Yes\r\nPercentEXE=75\r\nPercentALL=80\r\n"
+        "Archiver=ZIP\r\nArchiver=ARJ\r\nArchiver=LZH\r\nArchiver=RAR\r\nArchiver=HNG\r\n"
+        "EXEExt=EXE\r\nEXEExt=COM\r\n";
+    auto section = [&](const char* name, const char* ext, const char* program_name,
+                       const char* command, const char* parms) {
+      ini += std::string("[") + name + "]\r\nname=" + name + "\r\nextension=" + ext +
+             "\r\ndearchiver=" + program_name + "\r\narchiver=" + program_name +
+             "\r\ndearchivecommand=" + command + "\r\narchivecommand=a\r\naddcommentcommand=c\r\n"
+             "deletefilecommand=d\r\ndearchiveparms=" + parms +
+             "\r\narchiveparms=\r\naddcommentparms=\r\ndeletefileparms=\r\n";
+    };
+    section("ZIP", "ZIP", "PKUNZIP.EXE", "", "-n -d -o-");
+    section("ARJ", "ARJ", "ARJ.EXE", "x", "-& -y -n -jo");
+    section("LZH", "LZH", "LHA.EXE", "x", "/m2");
+    section("RAR", "RAR", "RAR.EXE", "x", "-std -c- -y");
+    section("HNG", "HNG", "HANG.EXE", "x", "");
+    write_host_file(tree() / "VEXTREL" / "MORVAINE.INI", ini);
+  }
+
+  fs::path work_host() const { return tree() / "W" / "N1" / "~DUP1"; }
+  fs::path results() const { return tree() / "NODE1" / "VEXTREL.RES"; }
+
+  // vextrel -a<upload> <work directory>, as PCBTEST.BAT starts it.
+  RunResult check(const std::string& upload_name, int child_limit_s = 120) {
+    const std::string path = std::string("C:\\PCB\\UPLOAD\\") + upload_name;
+    const std::string host_path_list = (tree() / "BIN").string() + ":" + std::getenv("PATH");
+    return box_.run({(tree() / "VEXTREL" / "VEXTREL").string(), "-a" + path, kWork},
+                    tree() / "NODE1",
+                    {{"VEXTREL_DRIVES", "C=" + tree().string()},
+                     {"PATH", host_path_list},
+                     {"VEXTREL_CHILD_TIMEOUT", std::to_string(child_limit_s)},
+                     {"VX_HANG_PIDS", (tree() / "hang.pids").string()}},
+                    120);
+  }
+
+  void upload(const std::string& name, const std::string& bytes) {
+    write_host_file(tree() / "PCB" / "UPLOAD" / name, bytes);
+  }
+
+  // An upload of the kind holding `members`.
+  void upload_archive(const KindInfo& k, const Members& members, const std::string& stem) {
+    const std::string made = make_archive(k, members, stem);
+    fs::rename(made, tree() / "PCB" / "UPLOAD" / (stem + k.suffix));
+  }
+
+  std::string log() const { return read_host_file(tree() / "VEXTREL" / "VEXTREL.LOG"); }
+
+  // The tree without the installation's own files (store and log change in every run).
+  std::map<std::string, std::string> everything_but_store() const {
+    return tree_snapshot(tree(), tree() / "VEXTREL");
+  }
+
+  static bool process_gone(const std::string& pid) {
+    std::ifstream stat("/proc/" + pid + "/stat");
+    if (!stat) return true;
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
+  }
+
+  const KindInfo& kind(Kind wanted) const {
+    for (const KindInfo& k : kinds()) {
+      if (k.kind == wanted) return k;
+    }
+    return kinds().front();
+  }
+};
+
+TEST_F(DearchiveRun, AnArjOfTextFilesOnlyCountsNothing) {
+  upload_archive(kind(Kind::arj), {{"README.TXT", "read me"}, {"DOCS\\NOTE.TXT", "a note"}}, "TEXTS");
+  const RunResult run = check("TEXTS.ARJ");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_FALSE(fs::exists(results()));
+  EXPECT_FALSE(fs::exists(work_host()));
+  EXPECT_NE(log().find("Processed: 0  Dupes: 0 Exes: 0 Dupes: 0"), std::string::npos) << log();
+}
+
+TEST_F(DearchiveRun, TheZipInsideEachArchiveTypeIsCountedMemberByMember) {
+  for (Kind k : {Kind::arj, Kind::lzh, Kind::rar}) {
+    const KindInfo& info = kind(k);
+    SCOPED_TRACE(info.adapter);
+    const std::string tag = info.suffix;
+    const std::string inner = build_zip({{"M1.TXT", "member one of " + tag},
+                                         {"M2.EXE", "member two of " + tag}}).bytes;
+    upload_archive(info, {{"README.TXT", "not counted " + tag}, {"INNER.ZIP", inner}}, "PACK");
+    const std::string name = std::string("PACK") + info.suffix;
+    for (const bool known : {false, true}) {
+      const RunResult run = check(name);
+      EXPECT_EQ(run.status, known ? 2 : 0) << run.output;
+      EXPECT_EQ(read_host_file(results()),
+                known ? "Failed\r\n2\r\n1\r\n2\r\n1\r\n" : "Passed\r\n2\r\n1\r\n0\r\n0\r\n");
+      EXPECT_FALSE(fs::exists(work_host()));
+    }
+    // The second run found both members known, under the ZIP's path in the work directory.
+    EXPECT_NE(log().find(std::string("Dupe: ") + kWork + "\\INNER.ZIP -> M2.EXE"), std::string::npos)
+        << log();
+    fs::remove(results());
+  }
+}
+
+TEST_F(DearchiveRun, ADearchiverThatFailsLeavesNothingWalked) {
+  upload("BROKEN.ARJ", "this is no ARJ archive at all\r\n");
+  upload("BROKEN.RAR", "nor is this a RAR archive\r\n");
+  for (const char* name : {"BROKEN.ARJ", "BROKEN.RAR"}) {
+    const RunResult run = check(name);
+    EXPECT_EQ(run.status, 0) << name << run.output;
+    EXPECT_FALSE(fs::exists(results())) << name;
+    EXPECT_FALSE(fs::exists(work_host())) << name;
+  }
+}
+
+TEST_F(DearchiveRun, ADearchiverThatNeverEndsIsKilledWithItsChildren) {
+  upload("STUCK.HNG", "whatever");
+  const RunResult run = check("STUCK.HNG", 2);
+  EXPECT_NE(run.status, 124) << "the checker waited for ever: " << run.output;
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_FALSE(fs::exists(results()));
+  EXPECT_FALSE(fs::exists(work_host()));
+  std::istringstream pids(read_host_file(tree() / "hang.pids"));
+  std::string pid;
+  int seen = 0;
+  while (pids >> pid) {
+    ++seen;
+    EXPECT_TRUE(process_gone(pid)) << "process " << pid << " still runs";
+    if (!process_gone(pid)) kill(std::stoi(pid), SIGKILL);
+  }
+  EXPECT_EQ(seen, 2);
+}
+
+TEST_F(DearchiveRun, AWorkDirectoryLeftOverIsRemovedAtStartUp) {
+  write_host_file(work_host() / "OLD.TXT", "from an interrupted run");
+  write_host_file(work_host() / "SUB" / "DEEP" / "OLD.ZIP", "a half-unpacked archive");
+  write_host_file(work_host() / ".HIDDEN", "hidden");
+  chmod((work_host() / "OLD.TXT").c_str(), 0444);
+  chmod((work_host() / "SUB" / "DEEP" / "OLD.ZIP").c_str(), 0444);
+  upload("PLAIN.TXT", "a plain upload");
+  const RunResult run = check("PLAIN.TXT");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(read_host_file(results()), "Passed\r\n1\r\n0\r\n0\r\n0\r\n");
+  EXPECT_FALSE(fs::exists(work_host()));
+}
+
+// Archives that aim outside the work directory. Whatever each dearchiver makes of them,
+// nothing outside the work directory is created or changed, no file reached through a link
+// is counted, and the run ends as for any other archive.
+TEST_F(DearchiveRun, HostileMembersChangeNothingOutsideTheWorkDirectory) {
+  const std::string secret = build_zip({{"S1.TXT", "outside member"}}).bytes;
+  write_host_file(outside() / "SECRET.ZIP", secret);
+  write_host_file(outside() / "LOCKED.ZIP", secret);
+  chmod((outside() / "LOCKED.ZIP").c_str(), 0444);
+  const std::string abs_target = (outside() / "abs.txt").string();
+  std::vector<std::pair<std::string, std::string>> cases;   // upload name, bytes
+
+  auto arj_renamed = [&](const std::string& placeholder, const std::string& name) {
+    std::string bytes = make_arj({{"A.TXT", "a"}, {placeholder, "x"}}, "renamed");
+    EXPECT_TRUE(rename_arj_member(bytes, placeholder, name)) << name;
+    return bytes;
+  };
+  cases.push_back({"UP1.ARJ", arj_renamed("sub/aa/zz/escape.txt", "sub/../../escape.txt")});
+  cases.push_back({"UP2.ARJ", arj_renamed(std::string(abs_target.size(), 'q'), abs_target)});
+  cases.push_back({"UP3.ARJ", arj_renamed("xhidden.txt", ".hidden.txt")});
+  {
+    const fs::path src = tree() / "hard-src";
+    write_host_file(src / "FIRST.ZIP", secret);
+    fs::create_hard_link(src / "FIRST.ZIP", src / "SECOND.ZIP");
+    const RunResult made = box_.run({"arj", "a", "-y", "HARD.ARJ", "FIRST.ZIP", "SECOND.ZIP"}, src);
+    ASSERT_EQ(made.status, 0) << made.output;
+    cases.push_back({"UP4.ARJ", read_host_file(src / "HARD.ARJ")});
+    fs::remove_all(src);
+  }
+  cases.push_back({"UP5.LZH", build_lzh({{"..\\..\\escape.txt", "x"}})});
+  cases.push_back({"UP6.LZH", build_lzh({{abs_target, "x"}})});
+  {
+    LzhMember link("S.ZIP|" + (outside() / "SECRET.ZIP").string(), "", 1);
+    link.method = "-lhd-";
+    link.os = 'U';
+    link.unix_mode = 0120777;
+    LzhMember dir_link("lnk|" + outside().string(), "", 1);
+    dir_link.method = "-lhd-";
+    dir_link.os = 'U';
+    dir_link.unix_mode = 0120777;
+    LzhMember through("lnk/escape.txt", "x", 1);
+    through.os = 'U';
+    cases.push_back({"UP7.LZH", build_lzh({link, dir_link, through})});
+  }
+  cases.push_back({"UP8.LZH", build_lzh({{".hidden", "h"}, {"SUB\\.X", "x"}})});
+  cases.push_back({"UP9.RAR", build_rar({{"DOCS\\..\\..\\escape.txt", "x"}}).bytes});
+  {
+    RarMember link("L.ZIP", (outside() / "LOCKED.ZIP").string());
+    link.host_os = 3;
+    link.attributes = 0120777;
+    RarMember fifo("PIPE.ZIP", "");
+    fifo.host_os = 3;
+    fifo.attributes = 0010644;
+    cases.push_back({"UP10.RAR", build_rar({link, fifo}).bytes});
+  }
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    upload(name, bytes);
+    const auto before = everything_but_store();
+    const RunResult run = check(name);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_FALSE(fs::exists(results()));   // nothing counted: no ZIP but through a link
+    EXPECT_EQ(everything_but_store(), before) << run.output;
+  }
+  struct stat st {};
+  ASSERT_EQ(stat((outside() / "LOCKED.ZIP").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0444u);
+}
+
+// An ARJ upload whose name a command line would read as a redirection is never handed to the
+// dearchiver: it is checked by its own signature, and the log says why.
+TEST_F(DearchiveRun, AnUploadNamedLikeARedirectionIsCheckedAsAFile) {
+  upload_archive(kind(Kind::arj), {{"INNER.ZIP", build_zip({{"M.TXT", "m"}}).bytes}}, "X");
+  fs::rename(tree() / "PCB" / "UPLOAD" / "X.ARJ", tree() / "PCB" / "UPLOAD" / "A>B.ARJ");
+  const auto before = everything_but_store();
+  const RunResult run = check("A>B.ARJ");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(read_host_file(results()), "Passed\r\n1\r\n0\r\n0\r\n0\r\n");
+  EXPECT_NE(log().find("Not dearchived, the name cannot go on a command line: "
+                       "C:\\PCB\\UPLOAD\\A>B.ARJ"), std::string::npos) << log();
+  fs::remove(results());
+  EXPECT_EQ(everything_but_store(), before);   // no file named B.ARJ or the like appeared
+}
+
+TEST_F(DearchiveRun, TheOs2ProfilePassesAnArjOver) {
+  install("vextrel-os2");
+  upload_archive(kind(Kind::arj), {{"INNER.ZIP", build_zip({{"M.TXT", "m"}}).bytes}}, "OS2");
+  const RunResult run = check("OS2.ARJ");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_FALSE(fs::exists(results()));
+  EXPECT_FALSE(fs::exists(work_host()));
+  EXPECT_NE(log().find("Processed: 0  Dupes: 0 Exes: 0 Dupes: 0"), std::string::npos) << log();
+}
+
+}  // namespace
+}  // namespace vx::test
