@@ -34,6 +34,11 @@ class DearchiveRun : public AdapterTest {
                     "#!/bin/sh\necho $$ >\"$VX_HANG_PIDS\"\nsleep 1000 &\necho $! >>\"$VX_HANG_PIDS\"\n"
                     "while :; do sleep 1; done\n");
     fs::permissions(tree() / "BIN" / "HANG.EXE", fs::perms::owner_all | fs::perms::group_read);
+    // A dearchiver that writes down the arguments it received, one a line, and fails.
+    write_host_file(tree() / "BIN" / "ARGS.EXE",
+                    "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >\"$VX_ARGS_FILE\"\n"
+                    "exit 1\n");
+    fs::permissions(tree() / "BIN" / "ARGS.EXE", fs::perms::owner_all | fs::perms::group_read);
     install("vextrel");
   }
 
@@ -43,6 +48,7 @@ class DearchiveRun : public AdapterTest {
         "[Vextrel]\r\nVersion=Vextrel 1.0\r\nWork=C:\\WORK\r\nRecurse=Yes\r\nLogDupes=Yes\r\n"
         "LogUploads=Yes\r\nPercentEXE=75\r\nPercentALL=80\r\n"
         "Archiver=ZIP\r\nArchiver=ARJ\r\nArchiver=LZH\r\nArchiver=RAR\r\nArchiver=HNG\r\n"
+        "Archiver=ARG\r\n"
         "EXEExt=EXE\r\nEXEExt=COM\r\n";
     auto section = [&](const char* name, const char* ext, const char* program_name,
                        const char* command, const char* parms) {
@@ -57,6 +63,7 @@ class DearchiveRun : public AdapterTest {
     section("LZH", "LZH", "LHA.EXE", "x", "/m2");
     section("RAR", "RAR", "RAR.EXE", "x", "-std -c- -y");
     section("HNG", "HNG", "HANG.EXE", "x", "");
+    section("ARG", "ARG", "ARGS.EXE", "e", "-& $HOME `id`;");   // 14 characters, the limit
     write_host_file(tree() / "VEXTREL" / "MORVAINE.INI", ini);
   }
 
@@ -72,7 +79,8 @@ class DearchiveRun : public AdapterTest {
                     {{"VEXTREL_DRIVES", "C=" + tree().string()},
                      {"PATH", host_path_list},
                      {"VEXTREL_CHILD_TIMEOUT", std::to_string(child_limit_s)},
-                     {"VX_HANG_PIDS", (tree() / "hang.pids").string()}},
+                     {"VX_HANG_PIDS", (tree() / "hang.pids").string()},
+                     {"VX_ARGS_FILE", (tree() / "args.txt").string()}},
                     120);
   }
 
@@ -139,6 +147,19 @@ TEST_F(DearchiveRun, TheZipInsideEachArchiveTypeIsCountedMemberByMember) {
         << log();
     fs::remove(results());
   }
+}
+
+// The argument line reaches the dearchiver split at blanks and never read by a shell: "-&"
+// is an argument (a shell would run the line in the background), "$HOME", "`id`" and ";"
+// arrive as written. Absolute DOS paths arrive as host paths.
+TEST_F(DearchiveRun, TheArgumentsArriveOneByOneAsWritten) {
+  upload("SHOW.ARG", "anything");
+  const RunResult run = check("SHOW.ARG");
+  EXPECT_EQ(run.status, 0) << run.output;
+  const std::string expected = "e\n" + (tree() / "PCB" / "UPLOAD" / "SHOW.ARG").string() +
+                               "\n-&\n$HOME\n`id`;\n" + work_host().string() + "/\n";
+  EXPECT_EQ(read_host_file(tree() / "args.txt"), expected);
+  EXPECT_FALSE(fs::exists(work_host()));
 }
 
 TEST_F(DearchiveRun, ADearchiverThatFailsLeavesNothingWalked) {
