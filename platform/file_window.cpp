@@ -57,12 +57,23 @@ bool FileWindow::flush_window() {
   return ok;
 }
 
-// Moves the window so that it starts at or before `at`; false on a host failure.
-bool FileWindow::load_window(std::int64_t at) {
+// Moves the window so that it starts at or before `at` and holds at least the `want` bytes
+// from there (as far as the file has them); false on a host failure. Reading on from the end
+// of the window fills the whole buffer, as a file read from front to back wants; a jump
+// elsewhere (a record looked up by its offset) reads only the blocks it touches, since the
+// rest of a full buffer would rarely be used before the next jump.
+bool FileWindow::load_window(std::int64_t at, std::size_t want) {
+  const bool reading_on = at == window + static_cast<std::int64_t>(valid);
   if (!flush_window()) return false;
   window = at - at % kAlignment;
   valid = 0;
-  long got = read_some(buffer.data(), buffer.size(), window);
+  std::size_t span = buffer.size();
+  if (!reading_on) {
+    const std::size_t block = static_cast<std::size_t>(kAlignment);
+    const std::size_t needed = static_cast<std::size_t>(at - window) + std::max<std::size_t>(want, 1);
+    span = std::min(span, (needed + block - 1) / block * block);
+  }
+  long got = read_some(buffer.data(), span, window);
   if (got < 0) return false;
   valid = static_cast<std::size_t>(got);
   return true;
@@ -70,7 +81,7 @@ bool FileWindow::load_window(std::int64_t at) {
 
 // Next raw byte, or -1 at the end of the file or on a failure.
 int FileWindow::raw_get() {
-  if (!in_window(pos) && (!load_window(pos) || !in_window(pos))) return -1;
+  if (!in_window(pos) && (!load_window(pos, 1) || !in_window(pos))) return -1;
   return buffer[static_cast<std::size_t>(pos++ - window)];
 }
 
@@ -96,7 +107,7 @@ std::size_t FileWindow::raw_read(unsigned char* out, std::size_t n) {
       if (static_cast<std::size_t>(got) < want) at_eof = true;
       return done;
     }
-    if (!load_window(pos)) return done;
+    if (!load_window(pos, n - done)) return done;
     if (!in_window(pos)) {
       at_eof = true;
       return done;
@@ -118,7 +129,7 @@ bool FileWindow::raw_write(const unsigned char* data, std::size_t n) {
         pos = end;
         return true;
       }
-      if (!load_window(pos)) return false;
+      if (!load_window(pos, n)) return false;
       if (pos > window + static_cast<std::int64_t>(valid)) {
         // Past the end of the file: the window starts empty where the write goes.
         window = pos;

@@ -47,7 +47,7 @@ struct FileWindow {
  private:
   bool write_all(const unsigned char* data, std::size_t n, std::int64_t at);
   long read_some(unsigned char* data, std::size_t n, std::int64_t at);
-  bool load_window(std::int64_t at);
+  bool load_window(std::int64_t at, std::size_t want);
 };
 
 }  // namespace vx

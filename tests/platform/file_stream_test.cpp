@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <string>
+#include <vector>
 
 #include "platform/host_calls.h"
 #include "tests/support/temp_drive.h"
@@ -184,6 +185,62 @@ TEST_F(Stream, ScatteredSmallTransfersMatchAModel) {
   EXPECT_EQ(f.size(), static_cast<std::int64_t>(model.size()));
   ASSERT_EQ(f.close(), DosError::ok);
   EXPECT_EQ(read_file("C:\\M.BIN"), model);
+}
+
+// Records the size of every read the stream asks of the host.
+class ReadRecorder : public ForwardingHostCalls {
+ public:
+  using ForwardingHostCalls::ForwardingHostCalls;
+  ssize_t pread(int fd, void* b, size_t n, off_t o) override {
+    asked.push_back(n);
+    return ForwardingHostCalls::pread(fd, b, n, o);
+  }
+  std::vector<std::size_t> asked;
+};
+
+// A record fetched by its offset costs the blocks it touches, not a whole buffer; reading on
+// from there, and reading a file from its start, fill the whole buffer.
+TEST_F(Stream, AJumpReadsTheBlocksItTouchesAndReadingOnFillsTheBuffer) {
+  std::string bytes(200000, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 13 + 5);
+  write_file("C:\\BIG.BIN", bytes);
+  FileStream f;
+  ASSERT_EQ(f.open("C:\\BIG.BIN", OpenMode::update, Share::deny_read_write), DosError::ok);
+  ReadRecorder recorder(posix_host());
+  HostCallsScope scope(recorder);
+  char got[600];
+  struct Step {
+    std::int64_t at;
+    std::size_t n;
+    std::size_t asked;   // the read the host sees; 0 for none
+  };
+  const Step steps[] = {
+      {50000, 8, 4096},           // 50000 lies in the block at 49152
+      {50010, 500, 0},            // still in it
+      {53200, 100, 16384},        // on past the window's end: a whole buffer from 53248
+      {60000, 16, 0},             // in that buffer
+      {100, 600, 4096},           // a jump back to the start
+      {8190, 4, 8192},            // a jump across a block boundary: both blocks
+  };
+  for (const Step& step : steps) {
+    recorder.asked.clear();
+    ASSERT_TRUE(f.seek(step.at));
+    ASSERT_EQ(f.read(got, step.n), step.n) << step.at;
+    EXPECT_EQ(std::string(got, step.n), bytes.substr(static_cast<std::size_t>(step.at), step.n))
+        << step.at;
+    if (step.asked == 0) {
+      EXPECT_TRUE(recorder.asked.empty()) << step.at;
+    } else {
+      ASSERT_FALSE(recorder.asked.empty()) << step.at;
+      EXPECT_EQ(recorder.asked.front(), step.asked) << step.at;
+    }
+  }
+  // A write into a block fetched by a jump lands where it belongs.
+  ASSERT_TRUE(f.seek(150000));
+  ASSERT_EQ(f.write("patch", 5), 5u);
+  bytes.replace(150000, 5, "patch");
+  ASSERT_EQ(f.close(), DosError::ok);
+  EXPECT_EQ(read_file("C:\\BIG.BIN"), bytes);
 }
 
 TEST_F(Stream, OpenModes) {
