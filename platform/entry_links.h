@@ -28,4 +28,13 @@ EntryKind entry_kind(std::string_view path);
 // or the host's error as a DOS error.
 [[nodiscard]] DosError remove_entry_name(std::string_view path);
 
+// Removes everything below the DOS directory `directory` by host names, also names that no
+// DOS path can reach (a host name holding "\\" names a directory and a file to DOS), which
+// an archive may put there. Nothing is followed: a link, a FIFO or any other non-directory
+// loses its name, a real directory is emptied the same way and removed. No attribute is
+// changed. The directory itself stays. Refuses with access_denied when `directory` is not a
+// real directory (a link to one, or a file); path_not_found when missing; otherwise ok, or
+// the host's first error as a DOS error (the rest is still tried).
+[[nodiscard]] DosError remove_everything_below(std::string_view directory);
+
 }  // namespace vx

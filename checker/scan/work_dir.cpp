@@ -81,7 +81,14 @@ int clear_work_dir(std::string_view directory) {
   if (get_attributes(name, attributes) == DosError::ok && !(attributes & attr::directory)) {
     return static_cast<int>(remove_directory(name));
   }
-  return clear_tree(d);
+  int r = clear_tree(d);
+  // What the DOS passes could not name (an unpacked host name holding a backslash) would keep
+  // the directory, and with it every later run, from ever being cleared: it goes by its host
+  // name, never through a link.
+  if (r != 0 && directory_exists(name) && remove_everything_below(name) == DosError::ok) {
+    r = static_cast<int>(remove_directory(name));
+  }
+  return r;
 }
 
 }  // namespace vx

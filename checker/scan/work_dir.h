@@ -6,9 +6,12 @@
 // `directory`, then the directory itself. It never leaves the tree: a symbolic link is a
 // plain file to the directory search, so it is deleted as a link and never followed, and
 // attributes are never changed through a link, nor on a file that has other names (a hard
-// link, which may share the file with the world outside): such names are only removed. Subdirectories whose names begin with "."
-// (other than "." and "..") are cleared too, since an unpacked archive may hold them and a
-// work directory that keeps them could never be removed.
+// link, which may share the file with the world outside): such names are only removed.
+// Subdirectories whose names begin with "." (other than "." and "..") are cleared too, since
+// an unpacked archive may hold them and a work directory that keeps them could never be
+// removed. When the directory still cannot be removed, what is left goes by its host names
+// (remove_everything_below, platform/entry_links.h): a name that no DOS path reaches must not
+// keep the directory, and every later run, from ever being cleared.
 //
 // A work directory name that is itself a symbolic link (or a plain file) is not entered: the
 // removal fails and nothing is deleted.

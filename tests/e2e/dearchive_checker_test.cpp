@@ -223,6 +223,8 @@ TEST_F(DearchiveRun, HostileMembersChangeNothingOutsideTheWorkDirectory) {
   cases.push_back({"UP1.ARJ", arj_renamed("sub/aa/zz/escape.txt", "sub/../../escape.txt")});
   cases.push_back({"UP2.ARJ", arj_renamed(std::string(abs_target.size(), 'q'), abs_target)});
   cases.push_back({"UP3.ARJ", arj_renamed("xhidden.txt", ".hidden.txt")});
+  // arj makes a host file whose name holds the backslash, which no DOS path can name.
+  cases.push_back({"UP11.ARJ", arj_renamed("aa_b.txt", "aa\\b.txt")});
   {
     const fs::path src = tree() / "hard-src";
     write_host_file(src / "FIRST.ZIP", secret);
@@ -266,6 +268,7 @@ TEST_F(DearchiveRun, HostileMembersChangeNothingOutsideTheWorkDirectory) {
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_FALSE(fs::exists(results()));   // nothing counted: no ZIP but through a link
     EXPECT_EQ(everything_but_store(), before) << run.output;
+    EXPECT_FALSE(fs::exists(work_host()));   // so the next upload starts clean
   }
   struct stat st {};
   ASSERT_EQ(stat((outside() / "LOCKED.ZIP").c_str(), &st), 0);

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -14,6 +15,7 @@
 
 #include "checker/scan/check_file.h"
 #include "checker/scan/shell_execute.h"
+#include "platform/host_calls.h"
 #include "tests/checker/scan/check_fixture.h"
 
 namespace vx::test {
@@ -147,17 +149,31 @@ TEST_F(Dearchive, AWorkDirectoryThatExistsAlreadyIsNeverUsed) {
   EXPECT_EQ(check_file(ctx, "C:\\PCB\\UPLOAD\\UP.ARJ", kFileColumn, MODE_ANY), -4);
 }
 
+// A host whose removal of the work directory fails, as a directory held by another process
+// may fail to go.
+class WorkDirStays : public ForwardingHostCalls {
+ public:
+  WorkDirStays() : ForwardingHostCalls(posix_host()) {}
+  int rmdir(const char* path) override {
+    const std::string p = path;
+    if (p.size() >= 6 && p.compare(p.size() - 6, 6, "/~DUP1") == 0) {
+      errno = EBUSY;
+      return -1;
+    }
+    return inner().rmdir(path);
+  }
+};
+
 TEST_F(Dearchive, AWorkDirectoryThatCannotBeClearedGivesMinusThree) {
-  // A host name with a backslash in it cannot be named by a DOS path, so it cannot be
-  // deleted, and the directory that holds it cannot be removed.
-  g.unpack = [this] {
-    write_file("C:\\~DUP1\\KEEP", "");
-    ASSERT_EQ(rename(host_path("C:\\~DUP1\\KEEP").c_str(),
-                     (host_path("C:\\~DUP1") + "/A\\B").c_str()), 0);
-  };
-  EXPECT_EQ(check_upload(), -3);
-  EXPECT_TRUE(std::filesystem::exists(host_path("C:\\~DUP1") + "/A\\B"));
-  ASSERT_EQ(unlink((host_path("C:\\~DUP1") + "/A\\B").c_str()), 0);
+  g.unpack = [this] { write_file("C:\\~DUP1\\A.ZIP", zip_a); };
+  {
+    WorkDirStays stays;
+    HostCallsScope scope(stays);
+    EXPECT_EQ(check_upload(), -3);
+  }
+  EXPECT_EQ(counters.processed, 2);   // walked before the clearing failed
+  EXPECT_TRUE(exists("C:\\~DUP1"));
+  EXPECT_FALSE(exists("C:\\~DUP1\\A.ZIP"));
 }
 
 // Links and second names put there by an archive: the walk never reads through them, their

@@ -106,5 +106,29 @@ TEST_F(WorkDir, AWorkDirectoryThatIsALinkIsNeverClearedThroughIt) {
   EXPECT_TRUE(exists("C:\\~DUP1"));
 }
 
+// A host name that no DOS path can reach (a backslash in it reads as a directory to DOS) is
+// left by the DOS passes; it must still go, or the directory could never be cleared again.
+// Links among such leftovers are removed as links.
+TEST_F(WorkDir, NamesNoDosPathReachesGoByTheirHostNames) {
+  write_file("C:\\OUTSIDE\\KEEP.TXT", "outside");
+  make_dir("C:\\~DUP1\\SUB");
+  const std::string work = host_path("C:\\~DUP1");
+  for (const std::string& name : {work + "/A\\B.TXT", work + "/SUB/C\\D", work + "/E\\F"}) {
+    if (name.back() == 'F') {
+      ASSERT_EQ(mkdir(name.c_str(), 0755), 0);
+      write_file("C:\\~DUP1\\READONLY.TXT", "ro");
+      ASSERT_EQ(rename(host_path("C:\\~DUP1\\READONLY.TXT").c_str(), (name + "/G").c_str()), 0);
+      ASSERT_EQ(chmod((name + "/G").c_str(), 0444), 0);
+      ASSERT_EQ(symlink(host_path("C:\\OUTSIDE").c_str(), (name + "/L\\K").c_str()), 0);
+    } else {
+      write_file("C:\\~DUP1\\TMP", "unreachable");
+      ASSERT_EQ(rename(host_path("C:\\~DUP1\\TMP").c_str(), name.c_str()), 0);
+    }
+  }
+  EXPECT_EQ(clear_work_dir("C:\\~DUP1"), 0);
+  EXPECT_FALSE(exists("C:\\~DUP1"));
+  EXPECT_EQ(read_file("C:\\OUTSIDE\\KEEP.TXT"), "outside");
+}
+
 }  // namespace
 }  // namespace vx::test
