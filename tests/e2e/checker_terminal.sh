@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# The checker in a real terminal, as a sysop sees it: tmux runs a database build in an
+# 80 x 25 pane; the run is held while its progress screen is up and the screen is read row by
+# row; then it goes on and leaves its closing banner. Every wait polls; no fixed sleep decides.
+set -euo pipefail
+source "$(dirname "$0")/lib/checker_env.bash"
+
+SOCKET="vx-checker-$$-$RANDOM"
+first=
+cleanup() {
+  [ -n "$first" ] && { kill -CONT "$first"; kill "$first"; } 2>/dev/null
+  tmux -L "$SOCKET" kill-server >/dev/null 2>&1 || true
+  [ -n "${T:-}" ] && rm -rf "$T"
+}
+
+checker_install vextrel
+trap cleanup EXIT
+mkdir -p "$T/BIG"
+for ((i = 1; i <= 4000; i++)); do printf 'file %d of the terminal run\n' "$i" > "$T/BIG/F$i.TXT"; done
+printf 'set -g status off\nset -g remain-on-exit on\n' > "$T/tmux.conf"
+
+pane() { tmux -L "$SOCKET" capture-pane -p -t run; }
+dead() { tmux -L "$SOCKET" display -p -t run '#{pane_dead}' | grep -q 1; }
+
+# Starts a build of C:\BIG in a fresh pane and a fresh store; holds it as soon as it counts
+# files on its screen. Succeeds when the held screen is the progress screen (the run may
+# outpace the polling and already show its closing banner; then the caller tries again).
+hold_run() {
+  tmux -L "$SOCKET" kill-server >/dev/null 2>&1 || true
+  rm -f "$T/VEXTREL/DUPE."* "$T/VEXTREL/VEXTREL.LOG"
+  rm -f "$T/pid" "$T/status"
+  # The checker runs as a child of the pane's shell: tmux resumes a pane's own process when
+  # it stops, but not a grandchild.
+  tmux -L "$SOCKET" -f "$T/tmux.conf" new-session -d -s run -x 80 -y 25 \
+    "cd '$T/NODE1'; env TERM=xterm-256color VEXTREL_DRIVES='C=$T' '$T/VEXTREL/VEXTREL' 'C:\\BIG' <&0 & echo \$! > '$T/pid'; wait \$!; echo \$? > '$T/status'"
+  local _
+  for _ in $(seq 500); do [ -s "$T/pid" ] && break; sleep 0.01; done
+  first=$(cat "$T/pid")
+  for _ in $(seq 1000); do
+    if pane | grep -q "Files scanned: *[0-9]"; then kill -STOP "$first" 2>/dev/null || return 1; break; fi
+    dead && return 1
+    sleep 0.01
+  done
+  # A run that had already ended cannot be held (a signal to an ended process that is not
+  # yet reaped still succeeds): only a process in the stopped state counts.
+  local state
+  state=$(awk '{print $3}' "/proc/$first/stat" 2>/dev/null || true)
+  [ "$state" = T ] || return 1
+  # Let tmux finish drawing what the held run had written: wait for two equal captures.
+  screen=$(pane)
+  for _ in $(seq 100); do
+    sleep 0.02
+    local again
+    again=$(pane)
+    [ "$again" = "$screen" ] && break
+    screen=$again
+  done
+  [ -n "${VX_DEBUG:-}" ] && echo "$screen" >&2
+  grep -q "Files scanned: *[0-9]" <<<"$screen" && grep -q "^Morvaine\|Morvaine" <<<"$(sed -n 1p <<<"$screen")"
+}
+
+held=no
+for attempt in 1 2 3 4 5; do
+  if hold_run; then held=yes; break; fi
+  kill -CONT "$first" 2>/dev/null || true
+  for _ in $(seq 500); do dead && break; sleep 0.02; done
+done
+[ $held = yes ] || fail "never held the run while its progress screen was up"
+
+row() { sed -n "${1}p" <<<"$screen"; }
+shade=$'\xe2\x96\x91'   # the light shade as UTF-8, whatever the locale
+[[ "$(row 1)" == *"Morvaine Duplicate Monitor 1.05 (DOS)"* ]] || fail "title row: $(row 1)"
+[ "$(row 2)" = "$(printf "$shade%.0s" $(seq 80))" ] || fail "background row 2: $(row 2)"
+[[ "$(row 5)" == "$shade$shade┌"*"┐$shade$shade$shade" ]] || fail "box top: $(row 5)"
+[[ "$(row 7)" == "$shade$shade│ Dir: C:\\BIG\\ "*"│$shade$shade$shade" ]] || fail "Dir row: $(row 7)"
+[[ "$(row 8)" == "$shade$shade│ File: F"*".TXT "*"│$shade$shade$shade" ]] || fail "File row: $(row 8)"
+[[ "$(row 10)" == "$shade$shade│ Files scanned:      "[0-9]*" "*"│$shade$shade$shade" ]] || fail "count row: $(row 10)"
+[[ "$(row 11)" == "$shade$shade│ Duplicates: "* ]] || fail "duplicates row: $(row 11)"
+[[ "$(row 20)" == "$shade$shade└"*"┘$shade$shade$shade" ]] || fail "box bottom: $(row 20)"
+
+kill -CONT "$first"
+for _ in $(seq 1500); do dead && break; sleep 0.02; done
+status=$(cat "$T/status" 2>/dev/null || echo none)
+[ "$status" = 0 ] || fail "run not ended with status 0 (status $status): $(pane)"
+first=
+pane | grep -q "^Morvaine Duplicate Monitor 1.05 (DOS)" || fail "closing banner: $(pane)"
+tr -d '\r' < "$T/VEXTREL/VEXTREL.LOG" | grep -qF "Processed: 4000  Dupes: 0 Exes: 0 Dupes: 0" ||
+  fail "log totals"
+echo "checker_terminal: ok"
