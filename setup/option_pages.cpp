@@ -1,5 +1,7 @@
 // Pages 3 and 4, Database Build and Upload Processing: three fields each, written into the
 // configuration at every edit.
+#include <algorithm>
+#include <cstddef>
 #include <string>
 
 #include "setup/field_editor.h"
@@ -53,7 +55,11 @@ PageExit run_database_page(Console& con, DupeConfig& config, SetupState& state) 
       [&] {
         put_text(con, 50, 6, color::white, color::blue, yes_no(config.Recurse));
         put_text(con, 50, 8, color::white, color::blue, yes_no(config.LogDupes));
-        put_text(con, 12, 11, color::white, color::blue, std::string(kWorkWidth, ' '));
+        // Blanked as wide as the longest Work value, not only the 40 cells of the field: a
+        // longer value (from a hand-edited file or a deep default directory) is written
+        // whole, and its tail must not stay on the screen once the value is shortened.
+        put_text(con, 12, 11, color::white, color::blue,
+                 std::string(std::max<std::size_t>(kWorkWidth, CONFIG_WORK_SIZE - 1), ' '));
         put_text(con, 12, 11, color::white, color::blue, config.Work);
       },
       [&](int field) {

@@ -175,6 +175,32 @@ TEST(DatabasePage, EditsGoIntoTheConfiguration) {
   EXPECT_EQ(r.config.Work, "D:\\WORK");
 }
 
+// A Work value longer than the 40 cells of its field (a hand-edited file, a deep default
+// directory) is shown whole; once it is shortened, the next pass leaves none of the old
+// tail on the row.
+TEST(DatabasePage, AShortenedLongWorkValueLeavesNoTailOnTheScreen) {
+  const std::string long_work = "C:\\" + std::string(30, 'A') + "\\" + std::string(25, 'B');
+  ASSERT_EQ(long_work.size(), CONFIG_WORK_SIZE - 1);
+  struct Case {
+    const char* what;
+    std::string typed;      // on the Work field, before Tab
+    std::string work;       // the value after the edit
+  };
+  const Case cases[] = {
+      {"typed over", "C:\\X", "C:\\X"},
+      {"left as it is", "", long_work},
+  };
+  for (const Case& c : cases) {
+    PageRun r(3, keys({key::up}) + c.typed + "\t" + keys({key::esc}));
+    r.config.Work = long_work;
+    r.go(run_database_page);
+    EXPECT_EQ(r.config.Work, c.work) << c.what;
+    // Row 11 from column 12 to the box's inner edge: the value, then blanks.
+    const std::string row = r.text(11, 12, 72);
+    EXPECT_EQ(row, c.work + std::string(61 - c.work.size(), ' ')) << c.what;
+  }
+}
+
 TEST(DatabasePage, AnyLetterButYGivesNo) {
   for (const auto& [typed, expected] : std::vector<std::pair<std::string, bool>>{
            {"n", false}, {"x", false}, {"Y", true}, {"y", true}}) {
