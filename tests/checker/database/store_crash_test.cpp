@@ -1,10 +1,14 @@
 // A run that ends without its close, anywhere: the next open finds a store that verifies and
 // holds everything stored up to the last clean close.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <new>
 #include <random>
 
 #include "platform/host_calls.h"
@@ -162,45 +166,79 @@ TEST_F(StoreCrash, StopDuringTheRepairItself) {
   }
 }
 
+// The child's progress, in memory it shares with the parent: inserts done since it started.
+// The parent picks the moment of the kill from this count, never from the clock, so the kill
+// falls anywhere between an open and its close however fast or loaded the machine is.
+struct Progress {
+  std::atomic<std::uint32_t> inserts{0};
+};
+static_assert(std::atomic<std::uint32_t>::is_always_lock_free);
+
 TEST_F(StoreCrash, KilledAtRandomMomentsWhileInserting) {
   // A child inserts keys without end, closing cleanly after every 200 and reporting each
-  // clean close through a pipe; it is killed at a random moment, many times over.
+  // clean close through a pipe. Once it has reported one, the parent kills it at a random
+  // insert of the next run: from its open (insert 200) through its close (insert 400). The
+  // child keeps going while the parent reacts, so the kill lands inside an insert, an open or
+  // a close, wherever it happens to be.
+  constexpr std::uint32_t kPerRun = 200;
+  void* shared = mmap(nullptr, sizeof(Progress), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(shared, MAP_FAILED);
   std::mt19937 random(777);
   std::uint32_t clean = 0;
   for (int round = 0; round < 25; ++round) {
+    Progress* progress = new (shared) Progress;
+    const std::uint32_t kill_at = kPerRun + static_cast<std::uint32_t>(random() % (kPerRun + 1));
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
       ::close(fds[0]);
-      for (std::uint32_t next = clean + 1;; next += 200) {
+      for (std::uint32_t next = clean + 1;; next += kPerRun) {
         DupeDatabase db;
         if (dupe_db_open("C:\\DUPE", db, 'w') != 0) _exit(3);
-        for (std::uint32_t key = next; key < next + 200; ++key) {
+        for (std::uint32_t key = next; key < next + kPerRun; ++key) {
           const std::uint32_t crc = key * 0x9E3779B1u;
           if (dupe_db_lookup(db, crc)[0] == 0) dupe_db_insert(db, crc, key);
+          progress->inserts.fetch_add(1, std::memory_order_relaxed);
         }
         dupe_db_close(db);
-        const std::uint32_t done = next + 199;
+        const std::uint32_t done = next + kPerRun - 1;
         if (::write(fds[1], &done, sizeof done) != sizeof done) _exit(4);
       }
     }
     ::close(fds[1]);
-    usleep(1000 + random() % 40000);
-    kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    const std::string round_name = "round " + std::to_string(round);
+    // The first clean close of this child; a child that ends before it is a failure.
     std::uint32_t done = 0;
+    const bool reported = ::read(fds[0], &done, sizeof done) == sizeof done;
+    int status = 0;
+    pid_t ended = 0;   // the child, once it has ended on its own
+    if (reported) {
+      clean = std::max(clean, done);
+      while (progress->inserts.load(std::memory_order_relaxed) < kill_at &&
+             (ended = waitpid(pid, &status, WNOHANG)) == 0)
+        sched_yield();
+    }
+    if (ended == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+    }
+    ASSERT_TRUE(reported) << round_name << ": the child ended with status " << status
+                          << " before its first clean close";
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << round_name;
     while (::read(fds[0], &done, sizeof done) == sizeof done) clean = std::max(clean, done);
     ::close(fds[0]);
-    const std::string where = "round " + std::to_string(round) + ", clean up to " + std::to_string(clean);
-    expect_recovered(*this, db_, clean, clean + 200, where);
+    const std::string where = round_name + ", killed at insert " + std::to_string(kill_at) +
+                              " or later, clean up to " + std::to_string(clean);
+    expect_recovered(*this, db_, clean, clean + kPerRun, where);
     const CheckResult check = verify_store(store_bytes());
     ASSERT_TRUE(check.ok) << where << ": " << check.message;
     ASSERT_GE(check.facts.keys, clean) << where;
   }
-  EXPECT_GT(clean, 0u);
+  munmap(shared, sizeof(Progress));
+  // Every round added at least one clean close of 200 new keys.
+  EXPECT_GE(clean, 25u * kPerRun);
 }
 
 }  // namespace
