@@ -27,7 +27,10 @@ set -g escape-time 0
 CONF
 
 fail() { echo "FAIL: $*"; echo "--- screen:"; tmux -L "$SOCKET" capture-pane -p -t probe || true;
-         echo "--- keys:"; cat "$WORK/keys.txt" 2>/dev/null || true; exit 1; }
+         echo "--- keys:"; cat "$WORK/keys.txt" 2>/dev/null || true
+         echo "--- cursor (shown x y):"
+         tmux -L "$SOCKET" display -p -t probe '#{cursor_flag} #{cursor_x} #{cursor_y}' || true
+         exit 1; }
 
 # wait_for DESCRIPTION COMMAND...: polls COMMAND every 50 ms for up to 15 s.
 wait_for() {
@@ -152,8 +155,11 @@ cursor() { tmux -L "$SOCKET" display -p -t probe '#{cursor_flag} #{cursor_x} #{c
 expect_eq "hidden cursor" "$(cursor | cut -d' ' -f1)" "0"
 tmux -L "$SOCKET" send-keys -t probe v
 wait_for "the cursor to show" grep -qx "cursor shown" "$WORK/keys.txt"
-wait_for "the cursor on the screen" sh -c "[ \"\$(tmux -L '$SOCKET' display -p -t probe '#{cursor_flag}')\" = 1 ]"
-expect_eq "shown cursor at 30,20" "$(cursor)" "1 29 19"
+# The terminal gets "show the cursor" and "move it" as separate writes, and tmux may have
+# read only the first when it answers, so the wait is for the whole state: shown, at 30,20.
+# A cursor that never gets there fails the wait; fail shows where it is.
+cursor_is() { [ "$(cursor)" = "$1" ]; }
+wait_for "the cursor shown at 30,20 (\"1 29 19\")" cursor_is "1 29 19"
 
 # 'q' ends the probe: the terminal is given back and the last screen stays readable on it.
 tmux -L "$SOCKET" send-keys -t probe q
