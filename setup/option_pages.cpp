@@ -15,6 +15,8 @@ namespace vx::setup {
 namespace {
 
 constexpr int kWorkWidth = 40;
+// Characters of the widest percentage "%d" can give: "-32768".
+constexpr std::size_t kNumberShownMax = 6;
 
 const char* yes_no(bool value) { return value ? "Y" : "N"; }
 
@@ -81,6 +83,11 @@ PageExit run_upload_page(Console& con, DupeConfig& config, SetupState& state) {
   return field_loop(
       con, state, kPageUpload,
       [&] {
+        // Blanked first as wide as the longest number ("-32768"): a value from a hand-edited
+        // file can be wider than the field, and its tail must not stay once it is changed.
+        const std::string blank(kNumberShownMax, ' ');
+        put_text(con, 50, 6, color::white, color::blue, blank);
+        put_text(con, 50, 8, color::white, color::blue, blank);
         con.textcolor(color::white);
         con.textbackground(color::blue);
         con.gotoxy(50, 6);

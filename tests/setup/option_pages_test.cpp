@@ -1,6 +1,7 @@
 // Pages 2, 3 and 4 on the memory console: layout cell by cell, fields and their storing.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -279,6 +280,32 @@ TEST(UploadPage, PercentAllTypedAs5IsShownAs5OnTheNextPass) {
   EXPECT_EQ(r.config.PercentEXE, 1);
   EXPECT_EQ(r.text(8, 50, 51), " 5");
   EXPECT_EQ(r.state.field, 3);
+}
+
+// Percentages from a hand-edited file can be wider than their 2-cell fields: each is shown
+// whole, and once it changes the next pass leaves none of the old digits behind.
+TEST(UploadPage, WideNumbersLeaveNoDigitsBehindWhenTheyChange) {
+  struct Case {
+    const char* what;
+    std::string typed;          // on the two number fields
+    std::int16_t percent_exe;   // after the edits
+    std::string exe_row, all_row;   // columns 50 to 55 of rows 6 and 8
+  };
+  const Case cases[] = {
+      // A negative value has no digits, so passing through its field stores 0.
+      {"typed over", "5\t\t", 5, " 5    ", " 0    "},
+      {"passed through", "\t\t", 32767, "32767 ", " 0    "},
+  };
+  for (const Case& c : cases) {
+    PageRun r(4, c.typed + keys({key::esc}));
+    r.config.PercentEXE = 32767;
+    r.config.PercentALL = -123;
+    r.go(run_upload_page);
+    EXPECT_EQ(r.config.PercentEXE, c.percent_exe) << c.what;
+    EXPECT_EQ(r.config.PercentALL, 0) << c.what;
+    EXPECT_EQ(r.text(6, 50, 55), c.exe_row) << c.what;
+    EXPECT_EQ(r.text(8, 50, 55), c.all_row) << c.what;
+  }
 }
 
 TEST(UploadPage, FieldsWrapAndStoreTheirValues) {
