@@ -34,7 +34,9 @@ std::int16_t shell_execute(Console& con, std::string_view program, std::string_v
   con.textbackground(color::black);
   con.clrscr();
 
+  con.release_for_child();
   const std::uint16_t r = launcher.run(program, arguments);
+  con.resume_after_child();
 
   con.window(1, 1, kScreenColumns, kScreenRows);
   if (have_screen) (void)con.puttext(1, 1, kScreenColumns, kScreenRows, saved);

@@ -6,8 +6,9 @@
 // While the program runs, row 1 holds the banner "Vextrel 1.05 Shell - Executing PROGRAM"
 // (just "Vextrel 1.05 Shell" when that would be longer than 78 characters), black on light
 // grey and centred at column (80 - length) / 2; rows 2 to 25 are cleared light grey on black
-// for the program's own output. Afterwards the whole screen and the cursor are as before,
-// the window is the full screen, and the colours are white on black.
+// for the program's own output, and the console hands the terminal over to it
+// (Console::release_for_child) until it ends. Afterwards the whole screen and the cursor are
+// as before, the window is the full screen, and the colours are white on black.
 //
 // Result (signed 16-bit):
 //   -1  the program is not found in the current directory or along PATH (nothing shown)

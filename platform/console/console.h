@@ -134,6 +134,12 @@ class Console {
   // End of the program: the terminal backend gives the terminal back, the headless backend
   // writes the final screen to standard output. Safe to call more than once.
   virtual void finish() {}
+  // Around a child program that writes to the same terminal: release_for_child shows what was
+  // drawn and hands the terminal over in its normal mode; resume_after_child takes it back
+  // and, since the child may have written anywhere, draws every cell again at the next
+  // refresh. Nothing elsewhere. Calls that do not pair up are ignored.
+  virtual void release_for_child() {}
+  virtual void resume_after_child() {}
 
  protected:
   Console();

@@ -97,8 +97,27 @@ short TerminalConsole::pair_for(int fg, int bg) {
   return static_cast<short>(pair);
 }
 
+void TerminalConsole::release_for_child() {
+  if (finished_ || released_) return;
+  refresh();
+  set_term(screen_);
+  def_prog_mode();
+  endwin();
+  released_ = true;
+}
+
+void TerminalConsole::resume_after_child() {
+  if (finished_ || !released_) return;
+  released_ = false;
+  set_term(screen_);
+  reset_prog_mode();
+  clearok(curscr, TRUE);
+  drawn_once_ = false;
+  refresh();
+}
+
 void TerminalConsole::refresh() {
-  if (finished_) return;
+  if (finished_ || released_) return;
   set_term(screen_);
   const ScreenBuffer& now = screen();
   for (int row = 1; row <= kScreenRows; ++row) {

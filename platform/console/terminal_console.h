@@ -39,6 +39,8 @@ class TerminalConsole : public Console {
 
   void refresh() override;
   void finish() override;
+  void release_for_child() override;
+  void resume_after_child() override;
 
  protected:
   int read_key_byte() override;
@@ -58,6 +60,7 @@ class TerminalConsole : public Console {
   bool input_ended_ = false;
   bool finished_ = false;
   bool drawn_once_ = false;
+  bool released_ = false;   // a child program has the terminal
   ScreenBuffer drawn_;  // what the terminal shows now
   int pair_base_ = 1;
   std::array<bool, 129> pair_ready_{};

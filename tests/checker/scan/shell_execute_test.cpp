@@ -120,6 +120,40 @@ TEST_F(ShellExecute, NotFoundAndTooLongRunNothingAndLeaveTheScreen) {
   }
 }
 
+// A console that records when the terminal is handed over and taken back.
+class HandOverConsole : public MemoryConsole {
+ public:
+  void release_for_child() override { events += "release;"; }
+  void resume_after_child() override { events += "resume;"; }
+  std::string events;
+};
+HandOverConsole* g_hand_over = nullptr;
+std::uint16_t note_run(std::string_view, std::string_view) {
+  g_hand_over->events += "run;";
+  return 0x0003;
+}
+
+TEST(ShellExecuteTerminal, TheTerminalIsHandedOverOnlyWhileTheProgramRuns) {
+  const struct {
+    bool found;
+    std::string program;
+    std::string events;
+  } cases[] = {
+      {true, "ARJ.EXE", "release;run;resume;"},
+      {false, "ARJ.EXE", ""},
+      {true, std::string(59, 'P'), ""},
+  };
+  for (const auto& c : cases) {
+    HandOverConsole con;
+    g_hand_over = &con;
+    g = Launch{};
+    g.found = c.found;
+    const ShellLauncher launcher{fake_find, note_run};
+    (void)shell_execute(con, c.program, "x", launcher);
+    EXPECT_EQ(con.events, c.events) << c.program.size() << c.found;
+  }
+}
+
 TEST_F(ShellExecute, BannerFallsBackToTheShortFormBeyond78Characters) {
   const std::string prefix = "Vextrel 1.05 Shell - Executing ";
   const std::string fits(78 - prefix.size(), 'N');
