@@ -6,8 +6,8 @@
 // which may share a file with the world outside), FIFOs, sockets and device nodes (which
 // could hold a reader for ever). Only the names go; whatever they named is left unchanged.
 //
-// Result: the number of names removed (for the log); names that could not be removed are
-// not counted and are still refused by clear_work_dir's own rules.
+// Result: the number of names removed; names that could not be removed are not counted, and
+// clear_work_dir later removes them by their names alone as well.
 
 #include <string_view>
 
