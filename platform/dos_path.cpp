@@ -103,7 +103,9 @@ DosError dos_full_path(std::string_view dos_path, std::string& full) {
   return DosError::ok;
 }
 
-DosError resolve_host_path(const DosPath& path, Resolve mode, std::string& host_path) {
+DosError resolve_host_path(const DosPath& path, Resolve mode, std::string& host_path,
+                           struct stat* entry, bool* found_entry) {
+  if (found_entry != nullptr) *found_entry = false;
   std::optional<std::string> root = drive_state().map.root(path.drive);
   if (!root) return DosError::invalid_drive;
   struct stat st;
@@ -119,6 +121,8 @@ DosError resolve_host_path(const DosPath& path, Resolve mode, std::string& host_
     }
     if (host().lstat(exact.c_str(), &st) == 0) {
       host_path = std::move(exact);
+      if (entry != nullptr) *entry = st;
+      if (found_entry != nullptr) *found_entry = true;
       return DosError::ok;
     }
   }
@@ -149,6 +153,10 @@ DosError resolve_host_path(const DosPath& path, Resolve mode, std::string& host_
       }
     }
     if (!last && !S_ISDIR(st.st_mode)) return DosError::path_not_found;
+    if (last && found == 0) {
+      if (entry != nullptr) *entry = st;
+      if (found_entry != nullptr) *found_entry = true;
+    }
     current = std::move(candidate);
   }
   host_path = current.empty() ? std::string("/") : std::move(current);

@@ -2,6 +2,8 @@
 // The process-wide drive state behind platform/drive_map.h: the map, the current drive and
 // every drive's current directory. Internal to platform/.
 
+#include <sys/stat.h>
+
 #include <array>
 #include <string>
 #include <string_view>
@@ -33,8 +35,12 @@ struct DosPath {
 // path_not_found (empty path, NUL byte, climbs above the root).
 DosError split_dos_path(std::string_view dos_path, DosPath& out);
 
-// Host path of a split path; the errors of to_host.
-DosError resolve_host_path(const DosPath& path, Resolve mode, std::string& host_path);
+// Host path of a split path; the errors of to_host. When `entry` is given, the path has at
+// least one component and the result is ok, *entry receives the entry's own metadata (lstat:
+// a link is not followed) if it exists; `*found` says whether it does (always true for
+// Resolve::existing). The drive's root itself is never reported through `entry`.
+DosError resolve_host_path(const DosPath& path, Resolve mode, std::string& host_path,
+                           struct stat* entry = nullptr, bool* found = nullptr);
 
 // The host directory of a drive without a trailing slash ("" for the host root "/").
 std::string host_root_prefix(const std::string& root);

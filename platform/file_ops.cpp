@@ -14,14 +14,16 @@
 namespace vx {
 namespace {
 
-// Resolves an existing entry and reads its own metadata (a link is not followed).
+// Resolves an existing entry and reads its own metadata (a link is not followed). The
+// resolution has just looked at the entry, so only a drive's root needs a look of its own.
 DosError lookup(std::string_view path, DosPath& dos, std::string& host_path, struct stat& st) {
   if (DosError error = split_dos_path(path, dos); error != DosError::ok) return error;
-  if (DosError error = resolve_host_path(dos, Resolve::existing, host_path);
+  bool found = false;
+  if (DosError error = resolve_host_path(dos, Resolve::existing, host_path, &st, &found);
       error != DosError::ok) {
     return error;
   }
-  if (host().lstat(host_path.c_str(), &st) != 0) return dos_error_from_errno(errno);
+  if (!found && host().lstat(host_path.c_str(), &st) != 0) return dos_error_from_errno(errno);
   return DosError::ok;
 }
 

@@ -111,6 +111,52 @@ TEST_F(FileOps, ExistenceTests) {
   }
 }
 
+// Counts the host's looks at names: stat and lstat.
+class NameLooks : public ForwardingHostCalls {
+ public:
+  using ForwardingHostCalls::ForwardingHostCalls;
+  int stat(const char* p, struct stat* st) override {
+    ++looks;
+    return ForwardingHostCalls::stat(p, st);
+  }
+  int lstat(const char* p, struct stat* st) override {
+    ++looks;
+    return ForwardingHostCalls::lstat(p, st);
+  }
+  int looks = 0;
+};
+
+// The checker tests every file's existence several times; the resolution has just looked at
+// the entry, so an existing path in its exact case costs one look, and no second one.
+TEST_F(FileOps, AnExistenceTestLooksAtAnExactPathOnce) {
+  write_file("C:\\DIR\\FILE.TXT", "x");
+  struct Case {
+    const char* dos;
+    bool exists;
+    int looks;   // 0: more than one
+  };
+  const Case cases[] = {
+      {"C:\\DIR\\FILE.TXT", true, 1},
+      {"C:\\DIR", false, 1},   // a directory: not a file
+      {"C:\\dir\\file.txt", true, 0},
+      {"C:\\", false, 0},
+  };
+  for (const Case& c : cases) {
+    NameLooks counter(posix_host());
+    bool exists;
+    {
+      HostCallsScope scope(counter);
+      exists = file_exists(c.dos);
+    }
+    EXPECT_EQ(exists, c.exists) << c.dos;
+    if (c.looks > 0) {
+      EXPECT_EQ(counter.looks, c.looks) << c.dos;
+    } else {
+      EXPECT_GT(counter.looks, 1) << c.dos;
+    }
+  }
+}
+
 TEST_F(FileOps, DeleteFollowsDosRules) {
   write_file("C:\\GONE.TXT", "x");
   write_file("C:\\LOCKED.TXT", "x");
