@@ -7,8 +7,10 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "tests/e2e/adapter_fixture.h"
 
@@ -109,6 +111,18 @@ class DearchiveRun : public AdapterTest {
     return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
   }
 
+  // A process sent SIGKILL ends only once the kernel next runs it, which on a loaded machine
+  // may be after the checker that sent it has returned. So this waits for the process to go:
+  // up to a minute, polling, far short of the 1000 s the stray `sleep 1000` of HANG.EXE
+  // lives if nobody kills it.
+  static bool process_ends(const std::string& pid) {
+    for (int i = 0; i < 1200; ++i) {
+      if (process_gone(pid)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return process_gone(pid);
+  }
+
   const KindInfo& kind(Kind wanted) const {
     for (const KindInfo& k : kinds()) {
       if (k.kind == wanted) return k;
@@ -185,8 +199,9 @@ TEST_F(DearchiveRun, ADearchiverThatNeverEndsIsKilledWithItsChildren) {
   int seen = 0;
   while (pids >> pid) {
     ++seen;
-    EXPECT_TRUE(process_gone(pid)) << "process " << pid << " still runs";
-    if (!process_gone(pid)) kill(std::stoi(pid), SIGKILL);
+    const bool ended = process_ends(pid);
+    EXPECT_TRUE(ended) << "process " << pid << " still runs";
+    if (!ended) kill(std::stoi(pid), SIGKILL);
   }
   EXPECT_EQ(seen, 2);
 }
