@@ -30,7 +30,7 @@
 
 namespace {
 
-// xorshift64*: small, fast and fully specified, so the data is the same everywhere.
+// xorshift64*: small, fast and defined to the bit, so the data is the same everywhere.
 struct Random {
   std::uint64_t state;
   explicit Random(std::uint64_t seed) : state(seed ? seed : 1) {}
