@@ -19,6 +19,17 @@ set -u
 VX_ADAPTER="${0##*/}"
 VX_STAGE=""
 
+# Runs a Debian tool without a controlling terminal (setsid: it can never stop to ask for a
+# password) and under the same time limit as the checker's own (VEXTREL_CHILD_TIMEOUT seconds,
+# default 300). setsid puts the tool in a process group of its own, which the checker's kill of
+# the adapter's group does not reach, so the tool carries its own limit: a tool that never ends
+# is killed and the adapter fails.
+vx_run() {
+  local limit="${VEXTREL_CHILD_TIMEOUT:-300}"
+  case "$limit" in ''|*[!0-9]*|0) limit=300 ;; esac
+  setsid -w timeout -s KILL "$limit" "$@"
+}
+
 vx_say() { printf '%s: %s\n' "$VX_ADAPTER" "$*" >&2; }
 
 # Removes the staging directory (if any) and ends with the given status.

@@ -25,11 +25,13 @@ class AdapterCleanup : public AdapterTest {
   const std::string archive = make_archive(kinds().front(), {{"README.TXT", "real member"}}, "UPLOAD");
 
   // The archive is made in the constructor, so that snapshots taken in a test include it.
-  RunResult run_pkunzip() {
+  RunResult run_pkunzip(const std::string& child_timeout = "") {
     const KindInfo& k = kinds().front();
     const char* path = std::getenv("PATH");
-    return run_adapter(k, archive, 30,
-                       {{"PATH", fake_bin().string() + ":" + (path ? path : "/usr/bin:/bin")}});
+    std::vector<std::pair<std::string, std::string>> env{
+        {"PATH", fake_bin().string() + ":" + (path ? path : "/usr/bin:/bin")}};
+    if (!child_timeout.empty()) env.emplace_back("VEXTREL_CHILD_TIMEOUT", child_timeout);
+    return run_adapter(k, archive, 30, env);
   }
 };
 
@@ -53,6 +55,26 @@ TEST_F(AdapterCleanup, AHardLinkFailsTheRunAndTheOtherNameStaysAsItWas) {
   EXPECT_EQ(run.status, 2) << run.output;
   EXPECT_TRUE(work_empty());
   EXPECT_EQ(outside_work(), before);
+}
+
+// The checker kills the adapter's process group at its time limit, but the tool runs in a
+// session of its own; it must carry the same limit, or a tool that never ends would outlive
+// the run.
+TEST_F(AdapterCleanup, AToolThatNeverEndsIsKilledAtTheTimeLimit) {
+  const fs::path pid_file = tree() / "tool.pid";
+  fake_unzip("echo $$ > '" + pid_file.string() + "'\necho half > HALF.TXT\nexec sleep 600\n", 0);
+  const RunResult run = run_pkunzip("1");
+  EXPECT_EQ(run.status, 3) << run.output;
+  EXPECT_TRUE(work_empty());
+  std::string pid_text = read_host_file(pid_file);
+  ASSERT_FALSE(pid_text.empty());
+  // A killed process may linger for a moment as a zombie until it is reaped; it no longer runs.
+  const std::string stat = read_host_file("/proc/" + pid_text.substr(0, pid_text.find('\n')) +
+                                          "/stat");
+  const std::size_t state = stat.rfind(')');
+  const bool running = state != std::string::npos && state + 2 < stat.size() &&
+                       stat[state + 2] != 'Z' && stat[state + 2] != 'X';
+  EXPECT_FALSE(running) << "the tool still runs: " << stat;
 }
 
 TEST_F(AdapterCleanup, AFailingToolLeavesNothingBehind) {
