@@ -111,7 +111,7 @@ DosError FileStream::open(std::string_view dos_path, OpenMode mode, Share share,
 
 DosError FileStream::close() {
   if (!is_open()) return DosError::invalid_handle;
-  bool flushed = impl_->flush_window();
+  bool flushed = impl_->flush_all();
   int closed = host().close(impl_->fd);
   impl_->fd = -1;
   impl_.reset();
@@ -240,10 +240,10 @@ std::int64_t FileStream::tell() const { return is_open() ? impl_->pos : -1; }
 
 std::int64_t FileStream::size() { return is_open() ? impl_->current_size() : -1; }
 
-bool FileStream::flush() { return is_open() && impl_->flush_window(); }
+bool FileStream::flush() { return is_open() && impl_->flush_all(); }
 
 bool FileStream::sync() {
-  if (!is_open() || !impl_->flush_window()) return false;
+  if (!is_open() || !impl_->flush_all()) return false;
   if (host().fsync(impl_->fd) != 0) {
     impl_->fail(dos_error_from_errno(errno, DosError::write_fault));
     return false;

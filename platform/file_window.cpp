@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/errno_map.h"
@@ -48,57 +49,146 @@ long FileWindow::read_some(unsigned char* data, std::size_t n, std::int64_t at) 
   return static_cast<long>(got);
 }
 
-bool FileWindow::flush_window() {
-  if (dirty_end <= dirty_begin) return true;
-  bool ok = write_all(buffer.data() + dirty_begin, dirty_end - dirty_begin,
-                      window + static_cast<std::int64_t>(dirty_begin));
-  dirty_begin = dirty_end = 0;
-  if (!ok) valid = 0;   // what the buffer holds is no longer what the file holds
+bool FileWindow::flush_slot(WindowSlot& slot) {
+  if (!slot.dirty()) return true;
+  bool ok = write_all(slot.bytes.data() + slot.dirty_begin, slot.dirty_end - slot.dirty_begin,
+                      slot.start + static_cast<std::int64_t>(slot.dirty_begin));
+  slot.dirty_begin = slot.dirty_end = 0;
+  if (!ok) slot.valid = 0;   // what the buffer holds is no longer what the file holds
   return ok;
 }
 
-// Moves the window so that it starts at or before `at` and holds at least the `want` bytes
-// from there (as far as the file has them); false on a host failure. Reading on from the end
-// of the window fills the whole buffer, as a file read from front to back wants; a jump
-// elsewhere (a record looked up by its offset) reads only the blocks it touches, since the
-// rest of a full buffer would rarely be used before the next jump.
-bool FileWindow::load_window(std::int64_t at, std::size_t want) {
-  const bool reading_on = at == window + static_cast<std::int64_t>(valid);
-  if (!flush_window()) return false;
-  window = at - at % kAlignment;
-  valid = 0;
-  std::size_t span = buffer.size();
-  if (!reading_on) {
-    const std::size_t block = static_cast<std::size_t>(kAlignment);
-    const std::size_t needed = static_cast<std::size_t>(at - window) + std::max<std::size_t>(want, 1);
-    span = std::min(span, (needed + block - 1) / block * block);
+bool FileWindow::flush_all() {
+  // In file order, so that a file growing through several windows grows from front to back.
+  bool ok = true;
+  std::int64_t after = INT64_MIN;
+  for (;;) {
+    std::size_t next = kSlots;
+    for (std::size_t i = 0; i < kSlots; ++i) {
+      const WindowSlot& s = slots_[i];
+      if (s.dirty() && s.start > after && (next == kSlots || s.start < slots_[next].start)) {
+        next = i;
+      }
+    }
+    if (next == kSlots) return ok;
+    after = slots_[next].start;
+    ok = flush_slot(slots_[next]) && ok;
   }
-  long got = read_some(buffer.data(), span, window);
+}
+
+void FileWindow::touch(std::size_t index) {
+  current_ = index;
+  slots_[index].used = ++clock_;
+}
+
+std::size_t FileWindow::find(std::int64_t at) const {
+  if (slots_[current_].holds(at)) return current_;
+  for (std::size_t i = 0; i < kSlots; ++i) {
+    if (slots_[i].holds(at)) return i;
+  }
+  return kSlots;
+}
+
+std::size_t FileWindow::reuse() {
+  std::size_t oldest = 0;
+  for (std::size_t i = 0; i < kSlots; ++i) {
+    if (slots_[i].valid == 0 && !slots_[i].dirty()) {
+      oldest = i;
+      break;
+    }
+    if (slots_[i].used < slots_[oldest].used) oldest = i;
+  }
+  WindowSlot& s = slots_[oldest];
+  if (!flush_slot(s)) return kSlots;
+  s.valid = 0;
+  if (s.bytes.empty()) s.bytes.resize(kBufferSize);
+  return oldest;
+}
+
+std::int64_t FileWindow::write_limit(std::size_t index) const {
+  const WindowSlot& s = slots_[index];
+  std::int64_t limit = s.start + static_cast<std::int64_t>(kBufferSize);
+  for (std::size_t i = 0; i < kSlots; ++i) {
+    const WindowSlot& o = slots_[i];
+    if (i != index && o.valid > 0 && o.start >= s.end() && o.start < limit) limit = o.start;
+  }
+  return limit;
+}
+
+// Reading on from the end of a window fills the whole buffer, as a file read from front to
+// back wants; a jump elsewhere (a record looked up by its offset) reads only the blocks it
+// touches, since the rest of a full buffer would rarely be used before the next jump. The
+// load never covers a byte another window holds: that window's copy may be newer than the
+// file's.
+bool FileWindow::load(std::int64_t at, std::size_t want) {
+  std::int64_t lo = at - at % kAlignment;
+  bool reading_on = false;
+  for (const WindowSlot& s : slots_) {
+    if (s.valid == 0) continue;
+    if (s.end() == at) reading_on = true;
+    if (s.end() <= at && s.end() > lo) lo = s.end();
+  }
+  const std::int64_t full = lo + static_cast<std::int64_t>(kBufferSize);
+  std::int64_t hi = full;
+  if (!reading_on) {
+    const std::int64_t reach = at + static_cast<std::int64_t>(std::max<std::size_t>(want, 1));
+    hi = std::min(full, (reach + kAlignment - 1) / kAlignment * kAlignment);
+  }
+  for (const WindowSlot& s : slots_) {
+    if (s.valid > 0 && s.start > at && s.start < hi) hi = s.start;
+  }
+  const std::size_t index = reuse();
+  if (index == kSlots) return false;
+  WindowSlot& slot = slots_[index];
+  const std::size_t span = static_cast<std::size_t>(hi - lo);
+  long got = read_some(slot.bytes.data(), span, lo);
   if (got < 0) return false;
-  valid = static_cast<std::size_t>(got);
+  if (static_cast<std::size_t>(got) < span) {
+    // The file ends inside the load. When a window not yet written back lies beyond, the
+    // file will reach that far once it is, and the bytes between read as zeros.
+    for (const WindowSlot& s : slots_) {
+      if (s.dirty() && s.start >= lo + got) {
+        std::memset(slot.bytes.data() + got, 0, span - static_cast<std::size_t>(got));
+        got = static_cast<long>(span);
+        break;
+      }
+    }
+  }
+  slot.start = lo;
+  slot.valid = static_cast<std::size_t>(got);
+  touch(index);
   return true;
 }
 
-// Next raw byte, or -1 at the end of the file or on a failure.
-int FileWindow::raw_get() {
-  if (!in_window(pos) && (!load_window(pos, 1) || !in_window(pos))) return -1;
-  return buffer[static_cast<std::size_t>(pos++ - window)];
+int FileWindow::raw_get_slow() {
+  std::size_t index = find(pos);
+  if (index == kSlots) {
+    if (!load(pos, 1)) return -1;
+    index = current_;
+    if (!slots_[index].holds(pos)) return -1;
+  }
+  touch(index);
+  const WindowSlot& s = slots_[index];
+  return s.bytes[static_cast<std::size_t>(pos++ - s.start)];
 }
 
 std::size_t FileWindow::raw_read(unsigned char* out, std::size_t n) {
   std::size_t done = 0;
   while (done < n) {
-    if (in_window(pos)) {
-      std::size_t offset = static_cast<std::size_t>(pos - window);
-      std::size_t k = std::min(n - done, valid - offset);
-      std::memcpy(out + done, buffer.data() + offset, k);
+    std::size_t index = find(pos);
+    if (index != kSlots) {
+      touch(index);
+      const WindowSlot& s = slots_[index];
+      std::size_t offset = static_cast<std::size_t>(pos - s.start);
+      std::size_t k = std::min(n - done, s.valid - offset);
+      std::memcpy(out + done, s.bytes.data() + offset, k);
       done += k;
       pos += static_cast<std::int64_t>(k);
       continue;
     }
-    if (n - done >= buffer.size()) {
-      // A large read goes straight to the caller's memory.
-      if (!flush_window()) return done;
+    if (n - done >= kBufferSize) {
+      // A large read goes straight to the caller's memory, once every change is in the file.
+      if (!flush_all()) return done;
       std::size_t want = n - done;
       long got = read_some(out + done, want, pos);
       if (got < 0) return done;
@@ -107,8 +197,8 @@ std::size_t FileWindow::raw_read(unsigned char* out, std::size_t n) {
       if (static_cast<std::size_t>(got) < want) at_eof = true;
       return done;
     }
-    if (!load_window(pos, n - done)) return done;
-    if (!in_window(pos)) {
+    if (!load(pos, n - done)) return done;
+    if (!slots_[current_].holds(pos)) {
       at_eof = true;
       return done;
     }
@@ -118,36 +208,54 @@ std::size_t FileWindow::raw_read(unsigned char* out, std::size_t n) {
 
 bool FileWindow::raw_write(const unsigned char* data, std::size_t n) {
   while (n > 0) {
-    bool writable_here = pos >= window && pos <= window + static_cast<std::int64_t>(valid) &&
-                         pos < window + static_cast<std::int64_t>(buffer.size());
-    if (!writable_here) {
-      if (n >= buffer.size()) {
-        if (!flush_window()) return false;
-        std::int64_t end = pos + static_cast<std::int64_t>(n);
-        if (end > window && pos < window + static_cast<std::int64_t>(valid)) valid = 0;
+    std::size_t index = find(pos);
+    if (index == kSlots) {
+      // Not inside a window: go on at the end of one that has room, or start a new one.
+      for (std::size_t i = 0; i < kSlots; ++i) {
+        const WindowSlot& s = slots_[i];
+        if (s.valid > 0 && s.end() == pos && s.valid < kBufferSize) {
+          index = i;
+          break;
+        }
+      }
+    }
+    if (index == kSlots) {
+      if (n >= kBufferSize) {
+        // A large write goes straight to the file, after every earlier change; windows it
+        // covers are dropped, since the file now holds newer bytes than they do.
+        if (!flush_all()) return false;
+        const std::int64_t end = pos + static_cast<std::int64_t>(n);
+        for (WindowSlot& s : slots_) {
+          if (s.valid > 0 && s.start < end && s.end() > pos) s.valid = 0;
+        }
         if (!write_all(data, n, pos)) return false;
         pos = end;
         return true;
       }
-      if (!load_window(pos, n)) return false;
-      if (pos > window + static_cast<std::int64_t>(valid)) {
-        // Past the end of the file: the window starts empty where the write goes.
-        window = pos;
-        valid = 0;
-      }
-      continue;
+      index = reuse();
+      if (index == kSlots) return false;
+      slots_[index].start = pos;   // nothing read: the write itself fills the window
     }
-    std::size_t offset = static_cast<std::size_t>(pos - window);
-    std::size_t k = std::min(n, buffer.size() - offset);
-    std::memcpy(buffer.data() + offset, data, k);
-    if (dirty_end <= dirty_begin) {
-      dirty_begin = offset;
-      dirty_end = offset + k;
+    touch(index);
+    WindowSlot& s = slots_[index];
+    std::size_t offset = static_cast<std::size_t>(pos - s.start);
+    std::size_t k = n;
+    if (pos + static_cast<std::int64_t>(n) > s.end()) {
+      k = std::min(n, static_cast<std::size_t>(write_limit(index) - pos));
+    }
+    if (k == 0) {   // cannot happen: a window starting at pos would hold pos
+      fail(DosError::write_fault);
+      return false;
+    }
+    std::memcpy(s.bytes.data() + offset, data, k);
+    if (!s.dirty()) {
+      s.dirty_begin = offset;
+      s.dirty_end = offset + k;
     } else {
-      dirty_begin = std::min(dirty_begin, offset);
-      dirty_end = std::max(dirty_end, offset + k);
+      s.dirty_begin = std::min(s.dirty_begin, offset);
+      s.dirty_end = std::max(s.dirty_end, offset + k);
     }
-    valid = std::max(valid, offset + k);
+    s.valid = std::max(s.valid, offset + k);
     data += k;
     n -= k;
     pos += static_cast<std::int64_t>(k);
@@ -163,7 +271,9 @@ std::int64_t FileWindow::current_size() {
   } else {
     fail(dos_error_from_errno(errno, DosError::read_fault));
   }
-  if (dirty_end > dirty_begin) size = std::max(size, window + static_cast<std::int64_t>(valid));
+  for (const WindowSlot& s : slots_) {
+    if (s.dirty()) size = std::max(size, s.end());
+  }
   return size;
 }
 

@@ -1,6 +1,7 @@
 // The stream's buffer window, seen from the host: a seek that lands inside the window, and the
-// small reads and writes after it, reach the host not at all; leaving the window writes the
-// changed bytes back once. The duplicate store relies on this (it seeks before every record).
+// small reads and writes after it, reach the host not at all; going to another place keeps the
+// window, and a flush writes its changed bytes back once. The duplicate store relies on this
+// (it seeks before every record).
 #include "platform/file_window.h"
 
 #include <gtest/gtest.h>
@@ -86,14 +87,23 @@ TEST_F(FileWindowTest, SeeksInsideTheWindowCostNoHostCall) {
     }
     EXPECT_EQ(counting.calls(), 0) << access.name << ": the window was given up on a seek";
 
-    // Out of the window: the changed bytes go back (once, for the writes), the new window
-    // comes in.
+    // Out of the window: a new window comes in and the first one is kept, changes and all;
+    // a flush writes the changed bytes back once, for the writes.
     ASSERT_TRUE(f.seek(2 * kWindow + 10)) << access.name;
     char far = 0;
     ASSERT_EQ(f.read(&far, 1), 1u) << access.name;
     EXPECT_EQ(far, model[static_cast<std::size_t>(2 * kWindow + 10)]) << access.name;
-    EXPECT_EQ(counting.writes, access.write ? 1 : 0) << access.name;
+    EXPECT_EQ(counting.writes, 0) << access.name;
     EXPECT_GE(counting.reads, 1) << access.name;
+    counting.reset();
+    ASSERT_TRUE(f.seek(100)) << access.name;
+    char back[4];
+    ASSERT_EQ(f.read(back, 4), 4u) << access.name;
+    EXPECT_EQ(std::string(back, 4), model.substr(100, 4)) << access.name;
+    EXPECT_EQ(counting.calls(), 0) << access.name << ": the first window was given up";
+    ASSERT_TRUE(f.flush()) << access.name;
+    EXPECT_EQ(counting.writes, access.write ? 1 : 0) << access.name;
+    EXPECT_EQ(counting.reads, 0) << access.name;
     ASSERT_EQ(f.close(), DosError::ok) << access.name;
     EXPECT_EQ(read_file("C:\\STORE.BIN"), model) << access.name;
   }
