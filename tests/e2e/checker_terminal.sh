@@ -46,15 +46,20 @@ hold_run() {
   local state
   state=$(awk '{print $3}' "/proc/$first/stat" 2>/dev/null || true)
   [ "$state" = T ] || return 1
-  # Let tmux finish drawing what the held run had written: wait for two equal captures.
-  screen=$(pane)
-  for _ in $(seq 100); do
-    sleep 0.02
-    local again
-    again=$(pane)
-    [ "$again" = "$screen" ] && break
-    screen=$again
+  # Let tmux take in everything the held run had written before the screen is read: a title
+  # written to the pane's terminal after the run stopped reaches tmux behind all of it, so
+  # once tmux shows that title, the screen is the one the run left.
+  local mark tty
+  mark="vx-held-$$-$RANDOM"
+  tty=$(tmux -L "$SOCKET" display -p -t run '#{pane_tty}')
+  printf '\033]2;%s\033\\' "$mark" > "$tty"
+  for _ in $(seq 1500); do
+    [ "$(tmux -L "$SOCKET" display -p -t run '#{pane_title}')" = "$mark" ] && break
+    sleep 0.01
   done
+  [ "$(tmux -L "$SOCKET" display -p -t run '#{pane_title}')" = "$mark" ] ||
+    fail "tmux never took in what the held run had written"
+  screen=$(pane)
   [ -n "${VX_DEBUG:-}" ] && echo "$screen" >&2
   grep -q "Files scanned: *[0-9]" <<<"$screen" && grep -q "^Morvaine\|Morvaine" <<<"$(sed -n 1p <<<"$screen")"
 }
