@@ -122,12 +122,14 @@ std::int64_t FileWindow::write_limit(std::size_t index) const {
 // file's.
 bool FileWindow::load(std::int64_t at, std::size_t want) {
   std::int64_t lo = at - at % kAlignment;
-  bool reading_on = false;
-  for (const WindowSlot& s : slots_) {
+  std::size_t read_on_from = kSlots;
+  for (std::size_t i = 0; i < kSlots; ++i) {
+    const WindowSlot& s = slots_[i];
     if (s.valid == 0) continue;
-    if (s.end() == at) reading_on = true;
+    if (s.end() == at) read_on_from = i;
     if (s.end() <= at && s.end() > lo) lo = s.end();
   }
+  const bool reading_on = read_on_from != kSlots;
   const std::int64_t full = lo + static_cast<std::int64_t>(kBufferSize);
   std::int64_t hi = full;
   if (!reading_on) {
@@ -137,9 +139,18 @@ bool FileWindow::load(std::int64_t at, std::size_t want) {
   for (const WindowSlot& s : slots_) {
     if (s.valid > 0 && s.start > at && s.start < hi) hi = s.start;
   }
-  const std::size_t index = reuse();
-  if (index == kSlots) return false;
+  // A file read from front to back goes on in the window it has read to the end, so that it
+  // keeps one window, as few bytes in memory as before and the others' windows where they are.
+  // A window with changes stays: giving it up would cost a write.
+  std::size_t index = kSlots;
+  if (reading_on && !slots_[read_on_from].dirty()) {
+    index = read_on_from;
+  } else {
+    index = reuse();
+    if (index == kSlots) return false;
+  }
   WindowSlot& slot = slots_[index];
+  slot.valid = 0;
   const std::size_t span = static_cast<std::size_t>(hi - lo);
   long got = read_some(slot.bytes.data(), span, lo);
   if (got < 0) return false;

@@ -11,7 +11,8 @@
 // changes over it. The windows never share a byte, so a byte is changed in one place only.
 // A write outside every window starts a new window at the write's position without reading
 // the file first; a read outside every window loads only the blocks it touches, or a whole
-// buffer when it reads on from the end of a window (a file read from front to back).
+// buffer when it reads on from the end of a window (a file read from front to back), in
+// place of the window it read to the end.
 
 #include <array>
 #include <cstddef>
@@ -37,7 +38,9 @@ struct WindowSlot {
 
 struct FileWindow {
   static constexpr std::size_t kBufferSize = 16 * 1024;   // one window at most
-  static constexpr std::size_t kSlots = 16;               // windows per stream
+  // Windows per stream; buffers are allocated as windows come into use, so a stream read
+  // from front to back holds one, and one jumping all over a file at most 1 MiB.
+  static constexpr std::size_t kSlots = 64;
   static constexpr std::int64_t kAlignment = 4096;        // loads start on a block boundary
 
   int fd = -1;

@@ -295,5 +295,33 @@ TEST_F(WindowSlots, MixedTransfersMatchAModel) {
   EXPECT_EQ(read_file("C:\\R.BIN"), model);
 }
 
+// A file read from front to back goes on in one window: a window elsewhere outlives a read
+// through far more bytes than all the windows together hold.
+TEST_F(WindowSlots, ReadingOnKeepsOneWindowAndLeavesTheOthers) {
+  const std::size_t all = FileWindow::kSlots * FileWindow::kBufferSize;
+  std::string model = pattern(2 * all + 10000);
+  write_file("C:\\S.BIN", model);
+  FileStream f;
+  ASSERT_EQ(f.open("C:\\S.BIN", OpenMode::read, Share::deny_write), DosError::ok);
+  RecordingHost host(posix_host());
+  HostCallsScope scope(host);
+  const auto far = static_cast<std::int64_t>(2 * all + 5000);
+  char got[7];
+  ASSERT_TRUE(f.seek(far));
+  ASSERT_EQ(f.read(got, 4), 4u);
+  ASSERT_TRUE(f.seek(0));
+  std::string front;
+  while (front.size() < 3 * all / 2) {
+    ASSERT_EQ(f.read(got, sizeof got), sizeof got);
+    front.append(got, sizeof got);
+  }
+  EXPECT_EQ(front, model.substr(0, front.size()));
+  host.reads.clear();
+  ASSERT_TRUE(f.seek(far));
+  ASSERT_EQ(f.read(got, 4), 4u);
+  EXPECT_EQ(std::string(got, 4), model.substr(static_cast<std::size_t>(far), 4));
+  EXPECT_TRUE(host.reads.empty());
+}
+
 }  // namespace
 }  // namespace vx
