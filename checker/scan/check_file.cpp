@@ -67,9 +67,11 @@ std::int16_t check_file(ScanContext& ctx, std::string_view path, int file_column
     blank_to_line_end(con, kFileRow);
   }
 
-  const std::uint32_t size = static_cast<std::uint32_t>(file_size(path));
-  bool complete = false;
-  const std::uint32_t crc = file_crc32(path, size, complete);
+  // One open gives both the size and the CRC.
+  const FileSignature sig = file_signature(path);
+  const std::uint32_t size = sig.size;
+  const std::uint32_t crc = sig.crc;
+  const bool complete = sig.complete;
   // An empty file has the signature (0, 0) and counts as unreadable, as a file that cannot be
   // opened does. A file that could not be read to its measured size (it shrank meanwhile)
   // has no signature that could be recorded.

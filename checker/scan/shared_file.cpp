@@ -1,7 +1,8 @@
-// open_shared, file_size and file_crc32.
+// open_shared, file_size, file_crc32 and file_signature.
 
 #include "checker/scan/shared_file.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "checker/profile.h"
@@ -31,6 +32,38 @@ void try_open(FileStream& stream, std::string_view path, char mode) {
   }
 }
 
+// The size of an open file as file_size reports it, as std::uint32_t.
+std::uint32_t stream_size32(FileStream& stream) {
+  const std::int64_t size = stream.size();
+  if (size < 0 || size > std::int64_t{0xFFFFFFFF}) return 0;
+  return static_cast<std::uint32_t>(size);
+}
+
+// The CRC of the next `size` bytes of an open stream; `complete` as file_crc32 sets it.
+std::uint32_t stream_crc32(FileStream& stream, std::uint32_t size, bool& complete) {
+  complete = false;
+  std::vector<unsigned char> block(kFileCrcBlock);
+  std::uint32_t crc = kCrc32Start;
+  std::uint32_t remaining = size;
+  bool whole = true;
+  // Blocks of 16384 while more than that is left, then the rest (0 to 16384 bytes): a file
+  // of exactly 16384 bytes is one block and a read of nothing.
+  while (whole && remaining > kFileCrcBlock) {
+    const std::size_t got = stream.read(block.data(), kFileCrcBlock);
+    crc = crc32_update(block.data(), got, crc);
+    whole = got == kFileCrcBlock;
+    remaining -= static_cast<std::uint32_t>(kFileCrcBlock);
+  }
+  if (whole) {
+    const std::size_t got = stream.read(block.data(), remaining);
+    crc = crc32_update(block.data(), got, crc);
+    whole = got == remaining;
+  }
+  if (!whole) return 0;
+  complete = true;
+  return crc ^ kCrc32Final;
+}
+
 }  // namespace
 
 FileStream open_shared(std::string_view path, char mode, int tries) {
@@ -50,37 +83,31 @@ std::int32_t file_size(std::string_view path) {
   if (!file_exists(path)) return 0;
   FileStream stream = open_shared(path, 'r', kFileSizeTries);
   if (!stream.is_open()) return 0;
-  const std::int64_t size = stream.size();
+  const std::uint32_t size = stream_size32(stream);
   (void)stream.close();
-  if (size < 0 || size > std::int64_t{0xFFFFFFFF}) return 0;
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(size));
+  return static_cast<std::int32_t>(size);
 }
 
 std::uint32_t file_crc32(std::string_view path, std::uint32_t size, bool& complete) {
   complete = false;
   FileStream stream = open_shared(path, 'r', kFileCrcTries);
   if (!stream.is_open()) return 0;
-  std::vector<unsigned char> block(kFileCrcBlock);
-  std::uint32_t crc = kCrc32Start;
-  std::uint32_t remaining = size;
-  bool whole = true;
-  // Blocks of 16384 while more than that is left, then the rest (0 to 16384 bytes): a file
-  // of exactly 16384 bytes is one block and a read of nothing.
-  while (whole && remaining > kFileCrcBlock) {
-    const std::size_t got = stream.read(block.data(), kFileCrcBlock);
-    crc = crc32_update(block.data(), got, crc);
-    whole = got == kFileCrcBlock;
-    remaining -= static_cast<std::uint32_t>(kFileCrcBlock);
-  }
-  if (whole) {
-    const std::size_t got = stream.read(block.data(), remaining);
-    crc = crc32_update(block.data(), got, crc);
-    whole = got == remaining;
-  }
+  const std::uint32_t crc = stream_crc32(stream, size, complete);
   (void)stream.close();
-  if (!whole) return 0;
-  complete = true;
-  return crc ^ kCrc32Final;
+  return crc;
+}
+
+FileSignature file_signature(std::string_view path) {
+  FileSignature sig;
+  // The larger of the two try counts, so that no file that file_size and file_crc32 opened
+  // one after the other fails to open here.
+  FileStream stream = open_shared(path, 'r', std::max(kFileSizeTries, kFileCrcTries));
+  if (!stream.is_open()) return sig;
+  sig.size = stream_size32(stream);
+  // Taking the size leaves the position alone; the rewind makes the start explicit.
+  if (stream.seek(0)) sig.crc = stream_crc32(stream, sig.size, sig.complete);
+  (void)stream.close();
+  return sig;
 }
 
 }  // namespace vx

@@ -42,6 +42,23 @@ namespace vx {
 [[nodiscard]] std::uint32_t file_crc32(std::string_view path, std::uint32_t size,
                                        bool& complete);
 
+// The size and CRC-32 of a file taken through a single open, open_shared(path, 'r', 30):
+// what the file check records as a plain file's signature. One open instead of one for
+// file_size and one for file_crc32 halves the opens, locks and stats per checked file.
+//   size:     as file_size gives it (the low 32 bits; 0 for a file of 4 GiB or more);
+//   crc:      as file_crc32(path, size) gives it, read from the same open stream;
+//   complete: as file_crc32 sets it.
+// So: cannot be opened -> {0, 0, false}; empty or 4 GiB or more -> {0, 0, true}; a file
+// that ends before its size was read (it shrank meanwhile) -> {size, 0, false}.
+// A caller must not record a signature unless `complete` is true and (size, crc) is not
+// (0, 0).
+struct FileSignature {
+  std::uint32_t size = 0;
+  std::uint32_t crc = 0;
+  bool complete = false;
+};
+[[nodiscard]] FileSignature file_signature(std::string_view path);
+
 inline constexpr std::size_t kFileCrcBlock = 16384;   // bytes read per step by file_crc32
 inline constexpr int kFileSizeTries = 30;
 inline constexpr int kFileCrcTries = 10;

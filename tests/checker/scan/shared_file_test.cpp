@@ -281,6 +281,99 @@ TEST_F(SharedFileTest, FileCrcOfAMissingFile) {
   EXPECT_TRUE(sleeps_.pauses_ms.empty());
 }
 
+TEST_F(SharedFileTest, FileSignatureIsTheSizeAndTheCrcOfOneOpen) {
+  const std::size_t cases[] = {1, 9, 16383, 16384, 16385, 32768, 100000};
+  for (std::size_t bytes : cases) {
+    SCOPED_TRACE(std::to_string(bytes) + " bytes");
+    const std::string data = random_bytes(bytes, static_cast<unsigned>(bytes) + 1);
+    write("SIG.DAT", data);
+    const FileSignature sig = file_signature(dos("SIG.DAT"));
+    EXPECT_TRUE(sig.complete);
+    EXPECT_EQ(sig.size, static_cast<std::uint32_t>(bytes));
+    EXPECT_EQ(sig.crc, reference_crc32(data));
+    // The same as the two separate measurements.
+    bool complete = false;
+    EXPECT_EQ(static_cast<std::uint32_t>(file_size(dos("SIG.DAT"))), sig.size);
+    EXPECT_EQ(file_crc32(dos("SIG.DAT"), sig.size, complete), sig.crc);
+    EXPECT_TRUE(complete);
+  }
+  write("CHECK.TXT", "123456789");
+  const FileSignature check = file_signature(dos("CHECK.TXT"));
+  EXPECT_EQ(check.size, 9u);
+  EXPECT_EQ(check.crc, 0xCBF43926u);
+  EXPECT_TRUE(check.complete);
+  EXPECT_TRUE(sleeps_.pauses_ms.empty());
+}
+
+TEST_F(SharedFileTest, FileSignatureOfFilesWithoutOne) {
+  write("EMPTY.TXT", "");
+  make_dir(dos("ADIR"));
+  struct Case {
+    const char* what;
+    const char* name;
+    bool complete;   // opened (and read to its size of 0)
+  };
+  const Case cases[] = {
+      {"empty file", "EMPTY.TXT", true},
+      {"missing file", "MISSING.DAT", false},
+      {"directory", "ADIR", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const FileSignature sig = file_signature(dos(c.name));
+    EXPECT_EQ(sig.size, 0u);
+    EXPECT_EQ(sig.crc, 0u);
+    EXPECT_EQ(sig.complete, c.complete);
+  }
+  EXPECT_TRUE(sleeps_.pauses_ms.empty());
+}
+
+TEST_F(SharedFileTest, FileSignatureOfAFileOf4GiBOrMoreIsEmpty) {
+  // Sparse: nothing of it is read, as no 32-bit size can hold it.
+  write("HUGE.DAT", "");
+  ASSERT_EQ(::truncate(host("HUGE.DAT").c_str(), off_t{0x100000000} + 5), 0);
+  const FileSignature sig = file_signature(dos("HUGE.DAT"));
+  EXPECT_EQ(sig.size, 0u);
+  EXPECT_EQ(sig.crc, 0u);
+  EXPECT_TRUE(sig.complete);
+  EXPECT_EQ(file_size(dos("HUGE.DAT")), 0);
+}
+
+TEST_F(SharedFileTest, FileSignatureOfAHeldFileTriesAsOftenAsFileSize) {
+  write("HELD.DAT", "held");
+  FileStream holder;
+  ASSERT_EQ(holder.open(dos("HELD.DAT"), OpenMode::read, Share::deny_read_write),
+            DosError::ok);
+  const FileSignature sig = file_signature(dos("HELD.DAT"));
+  EXPECT_FALSE(sig.complete);
+  EXPECT_EQ(sig.size, 0u);
+  EXPECT_EQ(sig.crc, 0u);
+  EXPECT_EQ(sleeps_.pauses_ms, pauses_for(kFileSizeTries));
+}
+
+TEST_F(SharedFileTest, FileSignatureOfAFileThatShrinksWhileReadIsIncomplete) {
+  // The size is taken from the open stream; the file loses bytes before the first read.
+  struct CuttingRead : CountingSleeps {
+    std::string path;
+    bool cut = false;
+    ssize_t pread(int fd, void* b, size_t n, off_t o) override {
+      if (!cut) {
+        cut = true;
+        EXPECT_EQ(::truncate(path.c_str(), 16385), 0);
+      }
+      return CountingSleeps::pread(fd, b, n, o);
+    }
+  } cutting;
+  cutting.path = host("CUT.DAT");
+  write("CUT.DAT", random_bytes(40000, 5));
+  HostCallsScope scope(cutting);
+  const FileSignature sig = file_signature(dos("CUT.DAT"));
+  EXPECT_TRUE(cutting.cut);
+  EXPECT_EQ(sig.size, 40000u);
+  EXPECT_EQ(sig.crc, 0u);
+  EXPECT_FALSE(sig.complete);
+}
+
 TEST_F(SharedFileTest, ZipMemberAndPlainFileHaveTheSameCrc) {
   if (std::system("command -v zip >/dev/null 2>&1") != 0) FAIL() << "zip is not installed";
   const std::string data = random_bytes(50000, 8) + std::string(50000, 'r');
