@@ -88,6 +88,9 @@ for _ in $(seq 1500); do dead && break; sleep 0.02; done
 status=$(cat "$T/status" 2>/dev/null || echo none)
 [ "$status" = 0 ] || fail "run not ended with status 0 (status $status): $(pane)"
 first=
+# tmux may mark the pane dead before it has read the last the run wrote: the banner may need
+# a moment to show.
+for _ in $(seq 500); do pane | grep -q "^Morvaine Duplicate Monitor 1.05 (DOS)" && break; sleep 0.02; done
 pane | grep -q "^Morvaine Duplicate Monitor 1.05 (DOS)" || fail "closing banner: $(pane)"
 tr -d '\r' < "$T/VEXTREL/VEXTREL.LOG" | grep -qF "Processed: 4000  Dupes: 0 Exes: 0 Dupes: 0" ||
   fail "log totals"

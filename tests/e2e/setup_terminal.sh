@@ -44,7 +44,17 @@ at() {
   line="$(screen | sed -n "${1}p")"
   [ "${line:$(($2 - 1)):${#3}}" = "$3" ]
 }
-expect_at() { at "$@" || fail "row $1, column $2: want [$3], row is [$(screen | sed -n "${1}p")]"; }
+not_at() { ! at "$@"; }
+# expect_at ROW COLUMN TEXT: as `at`, given up to 15 s. The program draws a screen in several
+# writes and tmux takes them in on its own time, so the row that a wait saw drawn is not proof
+# that every other row of the same screen is on it yet.
+expect_at() {
+  for _ in $(seq 300); do
+    if at "$@"; then return 0; fi
+    sleep 0.05
+  done
+  fail "row $1, column $2: want [$3], row is [$(screen | sed -n "${1}p")]"
+}
 keys() { tmux -L "$SOCKET" send-keys -t setup "$@"; }
 
 tmux -L "$SOCKET" -f "$WORK/tmux.conf" new-session -d -x 80 -y 25 -s setup \
@@ -95,7 +105,7 @@ expect_at 15 75 "┘"
 keys Escape
 wait_for "the page back" at 8 10 "Log duplicate files ................"
 expect_at 6 10 "Recurse subdirectories ............."
-at 9 13 "specified paths" && fail "the help text is still there"
+wait_for "the help text to leave row 9" not_at 9 13 "specified paths"
 
 # Esc to the menu, Esc to save and end.
 keys Escape
