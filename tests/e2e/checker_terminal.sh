@@ -17,6 +17,7 @@ checker_install vextrel
 trap cleanup EXIT
 mkdir -p "$T/BIG"
 for ((i = 1; i <= 4000; i++)); do printf 'file %d of the terminal run\n' "$i" > "$T/BIG/F$i.TXT"; done
+BIG_DIR=$(realpath "$T/BIG")
 printf 'set -g status off\nset -g remain-on-exit on\n' > "$T/tmux.conf"
 
 pane() { tmux -L "$SOCKET" capture-pane -p -t run; }
@@ -25,6 +26,40 @@ dead() { tmux -L "$SOCKET" display -p -t run '#{pane_dead}' | grep -q 1; }
 # Starts a build of C:\BIG in a fresh pane and a fresh store; holds it as soon as it counts
 # files on its screen. Succeeds when the held screen is the progress screen (the run may
 # outpace the polling and already show its closing banner; then the caller tries again).
+# Stops the run and waits until it is in the stopped state; fails when the run has ended (a
+# signal to an ended process that is not yet reaped still succeeds).
+stop_run() {
+  kill -STOP "$first" 2>/dev/null || return 1
+  local state
+  for _ in $(seq 500); do
+    state=$(awk '{print $3}' "/proc/$first/stat" 2>/dev/null || true)
+    case "$state" in
+      T) return 0 ;;
+      "" | Z | X) return 1 ;;
+    esac
+    sleep 0.01
+  done
+  return 1
+}
+
+# Succeeds when the stopped run is inside a system call on one of the files it checks
+# (C:\BIG\F*.TXT): between two file names on its screen, never half-way through drawing one.
+# The console passes each of its calls on to the terminal at once, so the name and the blanks
+# after it arrive in separate updates, with the terminal library's own calls between them;
+# stopped anywhere else, the run may be in between.
+at_rest() {
+  local call
+  call=$(cat "/proc/$first/syscall" 2>/dev/null) || return 0   # not readable here: not known
+  set -- $call
+  [ "${1:-running}" != running ] && [ "$1" != -1 ] || return 1
+  local target
+  target=$(readlink "/proc/$first/fd/$(( ${2:-0} ))" 2>/dev/null || true)
+  case "$target" in
+    "$BIG_DIR"/F*.TXT) return 0 ;;
+  esac
+  return 1
+}
+
 hold_run() {
   tmux -L "$SOCKET" kill-server >/dev/null 2>&1 || true
   rm -f "$T/VEXTREL/DUPE."* "$T/VEXTREL/VEXTREL.LOG"
@@ -37,15 +72,22 @@ hold_run() {
   for _ in $(seq 500); do [ -s "$T/pid" ] && break; sleep 0.01; done
   first=$(cat "$T/pid")
   for _ in $(seq 1000); do
-    if pane | grep -q "Files scanned: *[0-9]"; then kill -STOP "$first" 2>/dev/null || return 1; break; fi
+    if pane | grep -q "Files scanned: *[0-9]"; then break; fi
     dead && return 1
     sleep 0.01
   done
-  # A run that had already ended cannot be held (a signal to an ended process that is not
-  # yet reaped still succeeds): only a process in the stopped state counts.
-  local state
-  state=$(awk '{print $3}' "/proc/$first/stat" 2>/dev/null || true)
-  [ "$state" = T ] || return 1
+  # The run draws a screen in several writes to the terminal, so a stop can fall between two
+  # of them and leave half an update (a new file name before the blanks after it). The run
+  # is held only where it stopped outside its drawing; elsewhere it goes on and is stopped
+  # again a moment later.
+  local _try
+  for _try in $(seq 300); do
+    stop_run || return 1
+    at_rest && break
+    kill -CONT "$first" 2>/dev/null || return 1
+    sleep 0.01
+  done
+  at_rest || return 1
   # Let tmux take in everything the held run had written before the screen is read: a title
   # written to the pane's terminal after the run stopped reaches tmux behind all of it, so
   # once tmux shows that title, the screen is the one the run left.
