@@ -31,9 +31,11 @@ class DearchiveRun : public AdapterTest {
       fs::copy_file(bin(f), tree() / "BIN" / f);
     }
     // A dearchiver that never ends, nor does the child it starts; both write their process
-    // ids first, so that the test can look for them afterwards.
+    // ids and start times (field 22 of /proc/PID/stat) first, so that the test can look for
+    // them afterwards and never takes a later process under a reused id for one of them.
     write_host_file(tree() / "BIN" / "HANG.EXE",
-                    "#!/bin/sh\necho $$ >\"$VX_HANG_PIDS\"\nsleep 1000 &\necho $! >>\"$VX_HANG_PIDS\"\n"
+                    "#!/bin/sh\necho $$ $(cut -d' ' -f22 /proc/$$/stat) >\"$VX_HANG_PIDS\"\n"
+                    "sleep 1000 &\necho $! $(cut -d' ' -f22 /proc/$!/stat) >>\"$VX_HANG_PIDS\"\n"
                     "while :; do sleep 1; done\n");
     fs::permissions(tree() / "BIN" / "HANG.EXE", fs::perms::owner_all | fs::perms::group_read);
     // A dearchiver that writes down the arguments it received, one a line, and fails.
@@ -103,24 +105,32 @@ class DearchiveRun : public AdapterTest {
     return tree_snapshot(tree(), tree() / "VEXTREL");
   }
 
-  static bool process_gone(const std::string& pid) {
+  // Gone: no process has the id, or it is a zombie, or the process with the id started at
+  // another time (ids are reused, quickly on a busy machine with few of them).
+  static bool process_gone(const std::string& pid, const std::string& started) {
     std::ifstream stat("/proc/" + pid + "/stat");
     if (!stat) return true;
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     const std::size_t close = text.rfind(')');
-    return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
+    if (close == std::string::npos || close + 2 >= text.size()) return true;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    std::vector<std::string> after_name;   // fields 3 (state) onwards
+    while (fields >> field) after_name.push_back(field);
+    if (after_name.size() < 20) return true;
+    return after_name[0] == "Z" || after_name[19] != started;
   }
 
   // A process sent SIGKILL ends only once the kernel next runs it, which on a loaded machine
   // may be after the checker that sent it has returned. So this waits for the process to go:
   // up to a minute, polling, far short of the 1000 s the stray `sleep 1000` of HANG.EXE
   // lives if nobody kills it.
-  static bool process_ends(const std::string& pid) {
+  static bool process_ends(const std::string& pid, const std::string& started) {
     for (int i = 0; i < 1200; ++i) {
-      if (process_gone(pid)) return true;
+      if (process_gone(pid, started)) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    return process_gone(pid);
+    return process_gone(pid, started);
   }
 
   const KindInfo& kind(Kind wanted) const {
@@ -195,11 +205,11 @@ TEST_F(DearchiveRun, ADearchiverThatNeverEndsIsKilledWithItsChildren) {
   EXPECT_FALSE(fs::exists(results()));
   EXPECT_FALSE(fs::exists(work_host()));
   std::istringstream pids(read_host_file(tree() / "hang.pids"));
-  std::string pid;
+  std::string pid, started;
   int seen = 0;
-  while (pids >> pid) {
+  while (pids >> pid >> started) {
     ++seen;
-    const bool ended = process_ends(pid);
+    const bool ended = process_ends(pid, started);
     EXPECT_TRUE(ended) << "process " << pid << " still runs";
     if (!ended) kill(std::stoi(pid), SIGKILL);
   }
