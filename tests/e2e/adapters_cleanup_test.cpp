@@ -69,11 +69,13 @@ TEST_F(AdapterCleanup, AToolThatNeverEndsIsKilledAtTheTimeLimit) {
   std::string pid_text = read_host_file(pid_file);
   ASSERT_FALSE(pid_text.empty());
   // A killed process may linger for a moment as a zombie until it is reaped; it no longer runs.
-  const std::string stat = read_host_file("/proc/" + pid_text.substr(0, pid_text.find('\n')) +
-                                          "/stat");
+  // Its id may already serve another process, so only the tool's own command line counts.
+  const std::string proc = "/proc/" + pid_text.substr(0, pid_text.find('\n'));
+  const std::string stat = read_host_file(proc + "/stat");
   const std::size_t state = stat.rfind(')');
   const bool running = state != std::string::npos && state + 2 < stat.size() &&
-                       stat[state + 2] != 'Z' && stat[state + 2] != 'X';
+                       stat[state + 2] != 'Z' && stat[state + 2] != 'X' &&
+                       read_host_file(proc + "/cmdline") == std::string("sleep\0" "600\0", 10);
   EXPECT_FALSE(running) << "the tool still runs: " << stat;
 }
 
