@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/archive_writers.h"
+#include "tests/support/docs_golden.h"
 #include "tests/support/host_sandbox.h"
 #include "tests/support/zip_builder.h"
 
@@ -109,24 +110,7 @@ std::vector<LzhCase> lzh_cases() {
 
 // The hex lines of the block marked "golden: NAME" in docs/dearchivers.md.
 std::string golden_from_docs(const std::string& name) {
-  std::istringstream page(read_host_file(std::string(VX_SOURCE_DIR) + "/docs/dearchivers.md"));
-  std::string line;
-  std::string bytes;
-  bool marked = false;
-  bool inside = false;
-  while (std::getline(page, line)) {
-    if (line == "<!-- golden: " + name + " -->") {
-      marked = true;
-    } else if (marked && line.rfind("```", 0) == 0) {
-      if (inside) break;
-      inside = true;
-    } else if (inside) {
-      std::istringstream hex(line.substr(line.find(':') + 1));
-      unsigned value = 0;
-      while (hex >> std::hex >> value) bytes.push_back(static_cast<char>(value));
-    }
-  }
-  return bytes;
+  return golden_from_page(std::string(VX_SOURCE_DIR) + "/docs/dearchivers.md", name);
 }
 
 std::string hex_dump(const std::string& bytes) {

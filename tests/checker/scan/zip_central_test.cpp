@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/checker/scan/zip_walk.h"
+#include "tests/support/docs_golden.h"
 #include "tests/support/zip_builder.h"
 
 namespace vx::test {
@@ -28,24 +29,7 @@ class ZipCentralZip64 : public ScanTest {};
 
 // The hex lines of the block marked "golden: NAME" in a docs page.
 std::string golden_from_docs(const std::string& page, const std::string& name) {
-  std::ifstream in(std::string(VX_SOURCE_DIR) + "/docs/" + page);
-  std::string line;
-  bool marked = false;
-  bool inside = false;
-  std::string bytes;
-  while (std::getline(in, line)) {
-    if (line == "<!-- golden: " + name + " -->") {
-      marked = true;
-    } else if (marked && line.rfind("```", 0) == 0) {
-      if (inside) break;
-      inside = true;
-    } else if (inside) {
-      std::istringstream hex(line.substr(line.find(':') + 1));
-      unsigned value = 0;
-      while (hex >> std::hex >> value) bytes.push_back(static_cast<char>(value));
-    }
-  }
-  return bytes;
+  return golden_from_page(std::string(VX_SOURCE_DIR) + "/docs/" + page, name);
 }
 
 std::string random_bytes(std::size_t n, unsigned seed) {
