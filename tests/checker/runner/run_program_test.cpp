@@ -20,18 +20,7 @@ namespace {
 
 class RunProgramTest : public RunnerTest {
  protected:
-  RunProgramTest() {
-    child("C:\\BIN\\ECHOARGS.EXE");
-    make_dir("C:\\TMP");
-    set("TMP", "C:\\TMP");
-    set("PATH", "C:\\BIN");
-  }
-  void machine_with(std::optional<std::uint32_t> ems_kb, std::optional<std::uint32_t> xms_kb) {
-    dos::MachineSettings s;
-    s.ems_kb = ems_kb;
-    s.xms_kb = xms_kb;
-    dos::reset_machine(s);
-  }
+  RunProgramTest() { echoargs_on_path(); }
   // Runs with a fork watch; `during` is the state while the child runs.
   std::uint16_t run(std::string_view program, std::string_view parameters,
                     std::uint16_t methods = 7, const std::vector<std::string>* env = nullptr) {

@@ -63,6 +63,22 @@ class RunnerTest : public vx::test::TempDrive {
     if (dos_dir.size() > 2) make_dir(dos_dir);
     ASSERT_TRUE(vx::testing::make_fake_child(host)) << host;
   }
+  // The setting of the launch tests: the fake child as C:\BIN\ECHOARGS.EXE on the PATH, and
+  // TMP naming C:\TMP for the swap file.
+  void echoargs_on_path() {
+    child("C:\\BIN\\ECHOARGS.EXE");
+    make_dir("C:\\TMP");
+    set("TMP", "C:\\TMP");
+    set("PATH", "C:\\BIN");
+  }
+  // A fresh DOS machine with the given memory drivers (nullopt: no driver).
+  static void machine_with(std::optional<std::uint32_t> ems_kb,
+                           std::optional<std::uint32_t> xms_kb) {
+    dos::MachineSettings s;
+    s.ems_kb = ems_kb;
+    s.xms_kb = xms_kb;
+    dos::reset_machine(s);
+  }
 
  private:
   static constexpr const char* kVariables[] = {"PATH", "COMSPEC", "TMP", "TEMP"};

@@ -19,18 +19,7 @@ namespace {
 
 class SwapFaultsTest : public RunnerTest {
  protected:
-  SwapFaultsTest() {
-    child("C:\\BIN\\ECHOARGS.EXE");
-    make_dir("C:\\TMP");
-    set("TMP", "C:\\TMP");
-    set("PATH", "C:\\BIN");
-  }
-  void machine_with(std::optional<std::uint32_t> ems_kb, std::optional<std::uint32_t> xms_kb) {
-    dos::MachineSettings s;
-    s.ems_kb = ems_kb;
-    s.xms_kb = xms_kb;
-    dos::reset_machine(s);
-  }
+  SwapFaultsTest() { echoargs_on_path(); }
 };
 
 // Fails every read of the swap file once the child has been started.

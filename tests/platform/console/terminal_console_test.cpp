@@ -9,30 +9,12 @@
 
 #include "platform/console/terminal_console.h"
 #include "tests/platform/console/console_backends.h"
+#include "tests/platform/console/temp_file.h"
 
 namespace vx {
 namespace {
 
-class TerminalOutput {
- public:
-  TerminalOutput() : f_(std::tmpfile()) {}
-  ~TerminalOutput() { std::fclose(f_); }
-  int fd() const { return fileno(f_); }
-  std::string all() const {
-    std::string s;
-    char buf[4096];
-    ssize_t n;
-    off_t at = 0;
-    while ((n = ::pread(fd(), buf, sizeof buf, at)) > 0) {
-      s.append(buf, static_cast<std::size_t>(n));
-      at += n;
-    }
-    return s;
-  }
-
- private:
-  std::FILE* f_;
-};
+using TerminalOutput = TempFile;   // ncurses draws into it as into a terminal
 
 class KeyPipe {
  public:
