@@ -13,6 +13,7 @@
 #include "platform/drive_state.h"
 #include "platform/errno_map.h"
 #include "platform/file_window.h"
+#include "platform/held_blocks.h"
 #include "platform/host_calls.h"
 #include "platform/share_lock.h"
 
@@ -28,6 +29,11 @@ struct FileStream::Impl : FileWindow {
   bool writable = false;
   bool append = false;
   bool text = false;
+  // Set by hold_changes: the binary transfers go to the held blocks instead of the windows.
+  std::unique_ptr<HeldBlocks> held;
+
+  bool write_back() { return held ? held->write_back() : flush_all(); }
+  std::int64_t length() { return held ? held->size() : current_size(); }
 };
 
 FileStream::FileStream() = default;
@@ -111,7 +117,7 @@ DosError FileStream::open(std::string_view dos_path, OpenMode mode, Share share,
 
 DosError FileStream::close() {
   if (!is_open()) return DosError::invalid_handle;
-  bool flushed = impl_->flush_all();
+  bool flushed = impl_->write_back();
   int closed = host().close(impl_->fd);
   impl_->fd = -1;
   impl_.reset();
@@ -126,7 +132,7 @@ std::size_t FileStream::read(void* buffer, std::size_t n) {
     return 0;
   }
   auto* out = static_cast<unsigned char*>(buffer);
-  if (!s.text) return s.raw_read(out, n);
+  if (!s.text) return s.held ? s.held->read(out, n) : s.raw_read(out, n);
 
   std::size_t done = 0;
   while (done < n) {
@@ -163,7 +169,7 @@ std::size_t FileStream::write(const void* buffer, std::size_t n) {
   }
   if (s.append) s.pos = s.current_size();
   const auto* data = static_cast<const unsigned char*>(buffer);
-  if (!s.text) return s.raw_write(data, n) ? n : 0;
+  if (!s.text) return (s.held ? s.held->write(data, n) : s.raw_write(data, n)) ? n : 0;
 
   static const unsigned char kCrLf[2] = {'\r', '\n'};
   std::size_t done = 0;
@@ -229,7 +235,7 @@ bool FileStream::seek(std::int64_t offset, Whence whence) {
   Impl& s = *impl_;
   std::int64_t base = 0;
   if (whence == Whence::current) base = s.pos;
-  if (whence == Whence::end) base = s.current_size();
+  if (whence == Whence::end) base = s.length();
   if ((offset > 0 && base > INT64_MAX - offset) || base + offset < 0) return false;
   s.pos = base + offset;
   s.at_eof = false;
@@ -238,16 +244,35 @@ bool FileStream::seek(std::int64_t offset, Whence whence) {
 
 std::int64_t FileStream::tell() const { return is_open() ? impl_->pos : -1; }
 
-std::int64_t FileStream::size() { return is_open() ? impl_->current_size() : -1; }
+std::int64_t FileStream::size() { return is_open() ? impl_->length() : -1; }
 
-bool FileStream::flush() { return is_open() && impl_->flush_all(); }
+bool FileStream::flush() { return is_open() && impl_->write_back(); }
 
 bool FileStream::sync() {
-  if (!is_open() || !impl_->flush_all()) return false;
+  if (!is_open() || !impl_->write_back()) return false;
   if (host().fsync(impl_->fd) != 0) {
     impl_->fail(dos_error_from_errno(errno, DosError::write_fault));
     return false;
   }
+  return true;
+}
+
+bool FileStream::hold_changes(HeldChanges policy) {
+  if (!is_open()) return false;
+  Impl& s = *impl_;
+  if (s.text || s.append) return false;
+  if (s.held) {
+    s.held->set_policy(std::move(policy));
+    return true;
+  }
+  if (!s.flush_all()) return false;
+  struct stat st;
+  if (host().fstat(s.fd, &st) != 0) {
+    s.fail(dos_error_from_errno(errno, DosError::read_fault));
+    return false;
+  }
+  s.drop_all();   // every byte is in the file now; the blocks take over from here
+  s.held = std::make_unique<HeldBlocks>(s, std::move(policy), st.st_size);
   return true;
 }
 

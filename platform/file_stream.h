@@ -16,10 +16,16 @@
 //
 // The buffer stays valid across a seek that lands inside it, so code that seeks often and
 // reads or writes a few bytes at a time costs no system call per operation.
+//
+// A binary stream can instead hold its changes (hold_changes): then it keeps the file's blocks
+// in memory as they are read and writes no changed byte back until it is flushed, synced or
+// closed, or its memory limit forces it; a hook runs before every such write-back, so that a
+// caller can put a journal on disk before the file changes.
 
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -45,6 +51,22 @@ enum class Share {
 enum class Translation { binary, text };
 
 enum class Whence { set, current, end };
+
+// How a stream in held mode (FileStream::hold_changes) treats its changes. Set the fields by
+// name: a braced {hook, {}} would make the limit 0.
+struct HeldChanges {
+  // Called before the stream writes any changed byte back to its file, whatever the reason
+  // (flush, sync, close, or a write-back forced by the memory limit), exactly once per
+  // write-back, and not at all when nothing is changed. When it returns false nothing is
+  // written: the operation fails with write_fault and the stream is failed (error()); the
+  // changes stay held, and the next write-back calls it again. It must not use this stream.
+  std::function<bool()> before_write_back;
+  // Bytes of file content the stream may keep in memory (clean and changed blocks together).
+  // When a load would pass it, the stream writes every change back (after before_write_back)
+  // and drops blocks until it is under half of it. The block in use is always kept, so a
+  // limit below one block (4 KiB) means a write-back at every block loaded.
+  std::size_t memory_limit = std::size_t{64} << 20;
+};
 
 class FileStream {
  public:
@@ -84,6 +106,33 @@ class FileStream {
   std::int64_t size();                              // current length of the file in bytes
   bool flush();
   bool sync();                                      // flush and make durable (fsync)
+
+  // Switches an open binary stream to held mode; any buffered change is first written back as
+  // the stream would otherwise. From then on every block read stays in memory (up to the
+  // limit) and every change is kept in memory until flush(), sync(), close() or the limit
+  // forces it out; reads see the changes. Returns false, and changes nothing, for a text or
+  // append stream or a closed one; false (and the stream failed) when the first write-back
+  // or the host's report of the file's size fails. On a stream already held it replaces the
+  // policy and keeps what is held. There is no way back short of closing.
+  //
+  //  - The stream reads the file in 4 KiB blocks, each with one pread when first touched; a
+  //    stream that reads on from the blocks it just read gets up to 16 blocks per pread. A
+  //    write that covers every byte the file has on disk in a block, or lands past the
+  //    file's end on disk, reads nothing; a partial write inside the file reads its block.
+  //  - A write-back (before_write_back first) writes every changed byte in file order, so a
+  //    growing file grows front to back, and adjacent changed blocks whose changes meet go
+  //    out as one pwrite of up to 1 MiB. Bytes between changes in one block are written with
+  //    them, as they are.
+  //  - A write-back the host refuses leaves the stream failed (last_error() says why:
+  //    disk_full, write_fault, ...). The bytes of a refused pwrite are then unknown: they
+  //    may be in the file, partly or not at all, and their blocks are dropped, so later
+  //    reads see what the file holds. Every other run is still written.
+  //  - size() counts held bytes beyond the file's end; a seek past the end and a write
+  //    there leave a gap that reads as zeros, before and after the write-back. seek, tell,
+  //    read, write, getc and gets behave as in the default mode.
+  //  - Held mode assumes no other open changes the file meanwhile (open it deny_write or
+  //    exclusive): what it holds is not read again.
+  bool hold_changes(HeldChanges policy);
   bool eof() const;                                 // a read hit the end
   bool error() const;                               // a read or write failed
   // Why the last failing operation failed (disk_full, write_fault, read_fault, ...);

@@ -13,11 +13,6 @@
 
 namespace vx {
 
-void FileWindow::fail(DosError error) {
-  failed = true;
-  last = error;
-}
-
 bool FileWindow::write_all(const unsigned char* data, std::size_t n, std::int64_t at) {
   while (n > 0) {
     ssize_t done = host().pwrite(fd, data, n, at);
@@ -74,6 +69,11 @@ bool FileWindow::flush_all() {
     after = slots_[next].start;
     ok = flush_slot(slots_[next]) && ok;
   }
+}
+
+void FileWindow::drop_all() {
+  for (WindowSlot& s : slots_) s = WindowSlot{};
+  current_ = 0;
 }
 
 void FileWindow::touch(std::size_t index) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/dos_error.h"
+#include "platform/stream_cursor.h"
 
 namespace vx {
 
@@ -36,25 +37,19 @@ struct WindowSlot {
   bool holds(std::int64_t at) const { return at >= start && at < end(); }
 };
 
-struct FileWindow {
+struct FileWindow : StreamCursor {
   static constexpr std::size_t kBufferSize = 16 * 1024;   // one window at most
   // Windows per stream; buffers are allocated as windows come into use, so a stream read
   // from front to back holds one, and one jumping all over a file at most 1 MiB.
   static constexpr std::size_t kSlots = 64;
   static constexpr std::int64_t kAlignment = 4096;        // loads start on a block boundary
 
-  int fd = -1;
-  bool at_eof = false;            // a read hit the end
-  bool failed = false;            // a transfer failed; `last` says why
-  DosError last = DosError::ok;
-
-  std::int64_t pos = 0;           // the stream's position in the file's bytes
-
-  void fail(DosError error);
   // Writes every changed byte back, in file order; false (and failed) when the host refuses
   // any of it. A window whose write-back failed is dropped, since what it holds is no longer
   // known to be what the file holds; the others are still written.
   bool flush_all();
+  // Gives up every window and its memory; the caller has written every change back first.
+  void drop_all();
   // Next raw byte at pos, or -1 at the end of the file or on a failure. After a byte was
   // read, --pos puts it back (it is still in a window).
   int raw_get() {

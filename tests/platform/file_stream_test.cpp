@@ -13,15 +13,38 @@
 namespace vx {
 namespace {
 
-class Stream : public test::TempDrive {
+std::string read_all(FileStream& stream) {
+  std::string out;
+  char chunk[7];   // an odd size, so reads straddle the translation's look-ahead
+  while (std::size_t n = stream.read(chunk, sizeof chunk)) out.append(chunk, n);
+  return out;
+}
+
+class Stream : public test::TempDrive {};
+
+// The behaviour both buffering backends share: every test here runs once over the default
+// windows and once with the stream switched to held mode right after it is opened.
+enum class Backend { windows, held };
+
+class EveryBackend : public test::TempDrive, public ::testing::WithParamInterface<Backend> {
  protected:
-  std::string read_all(FileStream& stream) {
-    std::string out;
-    char chunk[7];   // an odd size, so reads straddle the translation's look-ahead
-    while (std::size_t n = stream.read(chunk, sizeof chunk)) out.append(chunk, n);
-    return out;
+  // Opens as FileStream::open does and, for the held backend, switches a binary stream that
+  // is not an append stream to held mode (which must work).
+  DosError open(FileStream& stream, std::string_view path, OpenMode mode, Share share,
+                Translation translation = Translation::binary) {
+    DosError result = stream.open(path, mode, share, translation);
+    if (result == DosError::ok && GetParam() == Backend::held) {
+      const bool holdable = translation == Translation::binary && mode != OpenMode::append;
+      EXPECT_EQ(stream.hold_changes({}), holdable) << path;
+    }
+    return result;
   }
 };
+
+INSTANTIATE_TEST_SUITE_P(, EveryBackend, ::testing::Values(Backend::windows, Backend::held),
+                         [](const ::testing::TestParamInfo<Backend>& info) {
+                           return info.param == Backend::held ? "Held" : "Windows";
+                         });
 
 TEST_F(Stream, TextWritesTurnLineFeedsIntoCrLf) {
   struct Case {
@@ -75,15 +98,15 @@ TEST_F(Stream, TextReadsTurnCrLfIntoLineFeedAndStopAtCtrlZ) {
   }
 }
 
-TEST_F(Stream, BinaryStreamsPassBytesUnchanged) {
+TEST_P(EveryBackend, BinaryStreamsPassBytesUnchanged) {
   std::string bytes("a\r\nb\x1A\nc\0", 9);
   FileStream out;
-  ASSERT_EQ(out.open("C:\\B.BIN", OpenMode::create, Share::deny_read_write), DosError::ok);
+  ASSERT_EQ(open(out, "C:\\B.BIN", OpenMode::create, Share::deny_read_write), DosError::ok);
   EXPECT_EQ(out.write(bytes), bytes.size());
   ASSERT_EQ(out.close(), DosError::ok);
   EXPECT_EQ(read_file("C:\\B.BIN"), bytes);
   FileStream in;
-  ASSERT_EQ(in.open("C:\\b.bin", OpenMode::read, Share::deny_write), DosError::ok);
+  ASSERT_EQ(open(in, "C:\\b.bin", OpenMode::read, Share::deny_write), DosError::ok);
   EXPECT_EQ(read_all(in), bytes);
 }
 
@@ -105,10 +128,33 @@ TEST_F(Stream, LineReadsAreLikeFgets) {
   EXPECT_FALSE(in.gets(line, 0));
 }
 
-TEST_F(Stream, SeekTellAndSize) {
+TEST_P(EveryBackend, GetcAndGetsOnABinaryStreamSeeWhatWasWritten) {
+  write_file("C:\\G.BIN", "one\r\ntwo\nthree");
+  FileStream f;
+  ASSERT_EQ(open(f, "C:\\G.BIN", OpenMode::update, Share::deny_read_write), DosError::ok);
+  ASSERT_TRUE(f.seek(5));
+  EXPECT_EQ(f.write("TWO", 3), 3u);
+  ASSERT_TRUE(f.seek(0));
+  std::string line;
+  ASSERT_TRUE(f.gets(line, 80));
+  EXPECT_EQ(line, "one\r\n") << "a binary stream keeps the carriage return";
+  EXPECT_EQ(f.getc(), 'T');
+  ASSERT_TRUE(f.gets(line, 80));
+  EXPECT_EQ(line, "WO\n");
+  ASSERT_TRUE(f.gets(line, 3));
+  EXPECT_EQ(line, "thr");
+  ASSERT_TRUE(f.gets(line, 80));
+  EXPECT_EQ(line, "ee");
+  EXPECT_EQ(f.getc(), -1);
+  EXPECT_TRUE(f.eof());
+  ASSERT_EQ(f.close(), DosError::ok);
+  EXPECT_EQ(read_file("C:\\G.BIN"), "one\r\nTWO\nthree");
+}
+
+TEST_P(EveryBackend, SeekTellAndSize) {
   write_file("C:\\S.BIN", "0123456789");
   FileStream f;
-  ASSERT_EQ(f.open("C:\\S.BIN", OpenMode::update, Share::deny_read_write), DosError::ok);
+  ASSERT_EQ(open(f, "C:\\S.BIN", OpenMode::update, Share::deny_read_write), DosError::ok);
   EXPECT_EQ(f.size(), 10);
   EXPECT_EQ(f.tell(), 0);
   ASSERT_TRUE(f.seek(-3, Whence::end));
@@ -128,10 +174,10 @@ TEST_F(Stream, SeekTellAndSize) {
   EXPECT_EQ(read_file("C:\\S.BIN"), std::string("0123456789\0\0!", 13));
 }
 
-TEST_F(Stream, UpdateModeMixesReadsAndWrites) {
+TEST_P(EveryBackend, UpdateModeMixesReadsAndWrites) {
   write_file("C:\\U.BIN", "aaaaaaaaaa");
   FileStream f;
-  ASSERT_EQ(f.open("C:\\U.BIN", OpenMode::update, Share::deny_read_write), DosError::ok);
+  ASSERT_EQ(open(f, "C:\\U.BIN", OpenMode::update, Share::deny_read_write), DosError::ok);
   EXPECT_EQ(f.getc(), 'a');
   EXPECT_EQ(f.write("XY"), 2u);        // at 1..2, right after a read
   EXPECT_EQ(f.getc(), 'a');            // at 3, right after a write
@@ -150,12 +196,12 @@ TEST_F(Stream, UpdateModeMixesReadsAndWrites) {
 
 // Small reads and writes with a seek before each, across several buffer windows and with
 // transfers larger than a window, checked against a model held in memory.
-TEST_F(Stream, ScatteredSmallTransfersMatchAModel) {
+TEST_P(EveryBackend, ScatteredSmallTransfersMatchAModel) {
   std::string model(100000, '\0');
   for (std::size_t i = 0; i < model.size(); ++i) model[i] = static_cast<char>(i * 7);
   write_file("C:\\M.BIN", model);
   FileStream f;
-  ASSERT_EQ(f.open("C:\\M.BIN", OpenMode::update, Share::deny_read_write), DosError::ok);
+  ASSERT_EQ(open(f, "C:\\M.BIN", OpenMode::update, Share::deny_read_write), DosError::ok);
   unsigned seed = 12345;
   auto next = [&seed] {
     seed = seed * 1103515245u + 12345u;
@@ -243,24 +289,25 @@ TEST_F(Stream, AJumpReadsTheBlocksItTouchesAndReadingOnFillsTheBuffer) {
   EXPECT_EQ(read_file("C:\\BIG.BIN"), bytes);
 }
 
-TEST_F(Stream, OpenModes) {
+TEST_P(EveryBackend, OpenModes) {
   write_file("C:\\E.TXT", "existing");
   FileStream f;
-  EXPECT_EQ(f.open("C:\\MISSING.TXT", OpenMode::read, Share::deny_none), DosError::file_not_found);
-  EXPECT_EQ(f.open("C:\\MISSING.TXT", OpenMode::update, Share::deny_none),
+  EXPECT_EQ(open(f, "C:\\MISSING.TXT", OpenMode::read, Share::deny_none),
             DosError::file_not_found);
-  EXPECT_EQ(f.open("C:\\NODIR\\X.TXT", OpenMode::create, Share::deny_none),
+  EXPECT_EQ(open(f, "C:\\MISSING.TXT", OpenMode::update, Share::deny_none),
+            DosError::file_not_found);
+  EXPECT_EQ(open(f, "C:\\NODIR\\X.TXT", OpenMode::create, Share::deny_none),
             DosError::path_not_found);
-  EXPECT_EQ(f.open("C:\\E.TXT", OpenMode::create_new, Share::deny_none), DosError::file_exists);
-  EXPECT_EQ(f.open("Q:\\E.TXT", OpenMode::read, Share::deny_none), DosError::invalid_drive);
+  EXPECT_EQ(open(f, "C:\\E.TXT", OpenMode::create_new, Share::deny_none), DosError::file_exists);
+  EXPECT_EQ(open(f, "Q:\\E.TXT", OpenMode::read, Share::deny_none), DosError::invalid_drive);
   EXPECT_FALSE(f.is_open());
 
-  ASSERT_EQ(f.open("C:\\e.txt", OpenMode::update, Share::deny_none), DosError::ok);
+  ASSERT_EQ(open(f, "C:\\e.txt", OpenMode::update, Share::deny_none), DosError::ok);
   EXPECT_EQ(f.write("NEW"), 3u);
   ASSERT_EQ(f.close(), DosError::ok);
   EXPECT_EQ(read_file("C:\\E.TXT"), "NEWsting") << "update keeps the tail";
 
-  ASSERT_EQ(f.open("C:\\E.TXT", OpenMode::append, Share::deny_write), DosError::ok);
+  ASSERT_EQ(open(f, "C:\\E.TXT", OpenMode::append, Share::deny_write), DosError::ok);
   EXPECT_EQ(f.write("+1"), 2u);
   ASSERT_TRUE(f.seek(0));
   EXPECT_EQ(f.write("+2"), 2u);
@@ -270,16 +317,16 @@ TEST_F(Stream, OpenModes) {
   ASSERT_EQ(f.close(), DosError::ok);
   EXPECT_EQ(read_file("C:\\E.TXT"), "NEWsting+1+2");
 
-  ASSERT_EQ(f.open("C:\\E.TXT", OpenMode::create, Share::deny_none), DosError::ok);
+  ASSERT_EQ(open(f, "C:\\E.TXT", OpenMode::create, Share::deny_none), DosError::ok);
   EXPECT_EQ(f.size(), 0);
   ASSERT_EQ(f.close(), DosError::ok);
   EXPECT_EQ(read_file("C:\\E.TXT"), "");
 
-  ASSERT_EQ(f.open("C:\\Brand.New", OpenMode::create_new, Share::deny_none), DosError::ok);
+  ASSERT_EQ(open(f, "C:\\Brand.New", OpenMode::create_new, Share::deny_none), DosError::ok);
   ASSERT_EQ(f.close(), DosError::ok);
   EXPECT_TRUE(exists("C:\\Brand.New"));
 
-  ASSERT_EQ(f.open("C:\\E.TXT", OpenMode::read, Share::deny_none), DosError::ok);
+  ASSERT_EQ(open(f, "C:\\E.TXT", OpenMode::read, Share::deny_none), DosError::ok);
   EXPECT_EQ(f.write("x"), 0u) << "read is read-only";
   EXPECT_TRUE(f.error());
 }
@@ -356,9 +403,9 @@ TEST_F(Stream, PrintfFormatsIntoTheStream) {
   EXPECT_EQ(read_file("C:\\P.TXT"), "PercentEXE=80\r\n" + long_value + "\r\n");
 }
 
-TEST_F(Stream, MovedStreamKeepsTheFile) {
+TEST_P(EveryBackend, MovedStreamKeepsTheFile) {
   FileStream a;
-  ASSERT_EQ(a.open("C:\\MV.TXT", OpenMode::create, Share::deny_read_write), DosError::ok);
+  ASSERT_EQ(open(a, "C:\\MV.TXT", OpenMode::create, Share::deny_read_write), DosError::ok);
   EXPECT_EQ(a.write("moved"), 5u);
   FileStream b = std::move(a);
   EXPECT_TRUE(b.is_open());
@@ -402,10 +449,10 @@ TEST_F(Stream, AFullDiskIsReported) {
   EXPECT_EQ(f.last_error(), DosError::disk_full);
 }
 
-TEST_F(Stream, AFailedFlushAtCloseIsAWriteFault) {
+TEST_P(EveryBackend, AFailedFlushAtCloseIsAWriteFault) {
   FailingHost full(posix_host(), 1);
   FileStream f;
-  ASSERT_EQ(f.open("C:\\FULL.BIN", OpenMode::create, Share::deny_read_write), DosError::ok);
+  ASSERT_EQ(open(f, "C:\\FULL.BIN", OpenMode::create, Share::deny_read_write), DosError::ok);
   HostCallsScope scope(full);
   EXPECT_EQ(f.write("data"), 4u);
   EXPECT_EQ(f.close(), DosError::write_fault);
