@@ -86,7 +86,7 @@ void run(benchmark::State& state, vx::ScanMode mode) {
   double reference = 0, walk = 0;
   for (auto _ : state) {
     if (mode == vx::MODE_PATH) {
-      for (const char* ext : {"DUPE.IDX", "DUPE.IXX", "DUPE.IZX", "DUPE.SAV"}) {
+      for (const char* ext : {"DUPE.IDX", "DUPE.IXX", "DUPE.IZX", "DUPE.JNL"}) {
         fs::remove(area.root / "VEXTREL" / ext);
       }
     } else if (!fs::exists(area.root / "VEXTREL" / "DUPE.IDX")) {

@@ -10,9 +10,10 @@
 //
 // Safety over the original behaviour (the bytes of every file are unchanged):
 //  - A run that ends without dupe_db_close (killed, crashed) never leaves a store that a
-//    later run misreads: before its first change a run saves the three files as they were
-//    at open in DUPE.SAV; a clean close deletes it; an open that finds it puts the saved
-//    files back, so the store holds exactly what it held at the last clean close.
+//    later run misreads: before a byte of the store changes, its original is kept in the
+//    run's rollback journal DUPE.JNL (checker/database/run_journal.h); a clean close deletes
+//    it; an open that finds it writes the originals back, so the store holds exactly what it
+//    held at the last clean close.
 //  - Rebuilds through TEMPHASH.~~~ put the temporary beside the store and replace the old
 //    file atomically; no failure loses a file of the store.
 //  - The store is initialised only by the opener that holds DUPE.IDX and finds it empty, so
@@ -34,6 +35,7 @@
 namespace vx {
 
 struct DupeWorkspace;   // working buckets reused by every operation (checker/database/bucket.h)
+struct RunJournal;      // the run's rollback journal (checker/database/run_journal.h)
 
 struct DupeDatabase {
   DupeDatabase();
@@ -49,9 +51,9 @@ struct DupeDatabase {
 
   // Run state, managed by the store itself.
   bool writable = false;        // opened with mode 'w'
-  bool saved_at_open = false;   // DUPE.SAV holds the store as it was at open
   bool failed_write = false;    // a write failed: the run's changes are rolled back
   std::unique_ptr<DupeWorkspace> work;
+  std::unique_ptr<RunJournal> journal;
 };
 
 inline constexpr int BUCKET_CAPACITY = 50;       // keys per bucket
@@ -64,15 +66,16 @@ inline constexpr std::size_t BASE_NAME_MAX = 55; // base name without the extens
 // three files: 'w' (the checker: update, exclusive) or 'r' (read only, others may read; no
 // creation, no repair, insertions write nothing). Each file is tried up to 1000 times
 // (open_shared). A store left by a run that never closed is put back as it was at that
-// run's open. Returns 0 when the store is open, 1 when it cannot be opened (base longer than
+// run's open (from its journal DUPE.JNL; a DUPE.SAV left by an earlier build is put back as
+// well). Returns 0 when the store is open, 1 when it cannot be opened (base longer than
 // 55 characters, a file that cannot be opened or created, a repair that fails, a mode other
 // than 'r' or 'w'); then no stream is left open.
 int dupe_db_open(std::string_view base, DupeDatabase& db, char mode);
 
-// Writes the free list back into DUPE.IZX (through TEMPHASH.~~~ beside the store), closes
-// the three files and ends the run's protection (DUPE.SAV is deleted). When a write of the
-// run failed, DUPE.SAV is kept instead, so the next open rolls the store back to its state
-// at this run's open. Safe to call on a store that is not open (does nothing).
+// Syncs DUPE.IDX and DUPE.IXX, writes the free list back into DUPE.IZX (through TEMPHASH.~~~
+// beside the store), closes the three files and commits the run by deleting its journal
+// DUPE.JNL. When a write of the run failed, the journal is kept instead, so the next open
+// rolls the store back to its state at this run's open. Safe to call on a store that is not open (does nothing).
 void dupe_db_close(DupeDatabase& db);
 
 // Every size stored under `crc`: [0] = n, then the n sizes in stored order; {0} when the CRC

@@ -4,13 +4,21 @@
 #include "checker/database/dupe_header.h"
 #include "checker/database/free_list_io.h"
 #include "checker/database/init_database.h"
+#include "checker/database/run_journal.h"
 #include "checker/database/run_snapshot.h"
 #include "checker/database/store_file.h"
 
 namespace vx {
 
-DupeDatabase::DupeDatabase() : work(std::make_unique<DupeWorkspace>()) {}
-DupeDatabase::~DupeDatabase() = default;
+DupeDatabase::DupeDatabase()
+    : work(std::make_unique<DupeWorkspace>()), journal(std::make_unique<RunJournal>()) {}
+DupeDatabase::~DupeDatabase() {
+  // A store still open when its record goes: the streams first (their held changes reach the
+  // files only after the journal), then the journal, which stays for the next open.
+  (void)idx_file.close();
+  (void)ixx_file.close();
+  (void)izx_file.close();
+}
 DupeDatabase::DupeDatabase(DupeDatabase&&) noexcept = default;
 DupeDatabase& DupeDatabase::operator=(DupeDatabase&&) noexcept = default;
 
@@ -22,9 +30,9 @@ void close_streams(DupeDatabase& db) {
   (void)db.idx_file.close();
   (void)db.ixx_file.close();
   (void)db.izx_file.close();
+  journal_end_run(db);
   db.free_list.clear();
   db.writable = false;
-  db.saved_at_open = false;
   db.failed_write = false;
 }
 
@@ -40,9 +48,9 @@ int dupe_db_open(std::string_view base, DupeDatabase& db, char mode) {
   const bool update = mode == 'w' || mode == 'W';
   if (!update && mode != 'r' && mode != 'R') return 1;
   if (!db.work) db.work = std::make_unique<DupeWorkspace>();
+  if (!db.journal) db.journal = std::make_unique<RunJournal>();
   db.base_name = std::string(base);
-  db.writable = update;
-  db.saved_at_open = false;
+  db.writable = false;   // nothing is journaled or written before the repair below
   db.failed_write = false;
 
   // DUPE.IDX first: holding it is holding the store. In update mode the open creates it
@@ -53,40 +61,50 @@ int dupe_db_open(std::string_view base, DupeDatabase& db, char mode) {
     return fail(db);
   if (!update) return load_free_list(db) ? 0 : fail(db);
 
+  // A run that never closed: its journal puts the store back first (the streams have read
+  // nothing yet, so they see the repaired files), then a saving of an earlier build, if any.
+  if (journal_rollback(base) == RollbackResult::failed) return fail(db);
   std::int64_t idx_tail = -1;
-  switch (restore_saved(db, idx_tail)) {
-    case RestoreResult::failed: return fail(db);
-    case RestoreResult::restored:
-    case RestoreResult::nothing_saved: break;
-  }
+  if (restore_saved(db, idx_tail) == RestoreResult::failed) return fail(db);
+
+  db.writable = true;
+  journal_begin_run(db);
   // Whoever holds the lock and finds DUPE.IDX empty creates the store: a store that another
-  // checker created meanwhile is not empty, and is opened as it is.
+  // checker created meanwhile is not empty, and is opened as it is. The creation is a
+  // journaled run of its own, committed at once: cut short, it is undone and DUPE.IDX is
+  // empty again; done, the run goes on from the new store.
   if (db.idx_file.size() == 0) {
-    db.saved_at_open = true;   // nothing to lose: an empty DUPE.IDX means "not created"
-    const bool created = init_database(db);
-    db.saved_at_open = false;
-    if (!created) return fail(db);
+    if (!init_database(db) || !db.idx_file.sync() || !db.ixx_file.sync() || !journal_commit(db))
+      return fail(db);
+    journal_begin_run(db);
   }
   if (!load_free_list(db)) return fail(db);
-  // Bytes behind the saved DUPE.IDX came from the run that never closed; they are free.
+  // Bytes behind a DUPE.IDX put back from DUPE.SAV came from the run that never closed; they
+  // are free.
   if (idx_tail >= 0) {
     const std::int64_t end = db.idx_file.size();
     if (end > idx_tail)
       add_free_block(db.free_list, static_cast<std::int32_t>(idx_tail),
                      static_cast<std::int32_t>(end - idx_tail));
   }
+  journal_attach_stream(db, db.idx_file);
+  journal_attach_stream(db, db.ixx_file);
+  journal_attach_stream(db, db.izx_file);
   return 0;
 }
 
 void dupe_db_close(DupeDatabase& db) {
   if (!dupe_db_is_open(db)) return;
   if (db.writable && !db.failed_write) {
-    // DUPE.IDX and DUPE.IXX complete on disk first, then DUPE.IZX replaced whole; only then
-    // is the saving of the run given up.
+    // DUPE.IDX and DUPE.IXX complete on disk first (each write-back after the journal's),
+    // then DUPE.IZX replaced whole (its old bytes journaled first); deleting the journal then
+    // commits the run. A run that changed nothing has no journal: the atomic replace of
+    // DUPE.IZX by the same header and list is all it does.
+    if (!db.journal->started) db.journal->active = false;
     DupeHeader header;
     bool ok = db.idx_file.sync() && db.ixx_file.sync() && read_header(db, header);
     ok = ok && save_free_list(db, header);
-    if (ok) (void)discard_saved(db);
+    if (ok) (void)journal_commit(db);
   }
   close_streams(db);
 }

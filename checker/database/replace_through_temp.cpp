@@ -1,5 +1,6 @@
 #include "checker/database/replace_through_temp.h"
 
+#include "checker/database/run_journal.h"
 #include "checker/database/store_file.h"
 #include "platform/file_ops.h"
 
@@ -10,6 +11,11 @@ bool replace_through_temp(DupeDatabase& db, StoreFile which,
   const std::string temp = temp_hash_name(db.base_name);
   const std::string name = store_file_name(db.base_name, which == StoreFile::ixx ? ".IXX" : ".IZX");
   FileStream& field = which == StoreFile::ixx ? db.ixx_file : db.izx_file;
+  // Every original byte of the old file is in the journal, on disk, before the replace.
+  if (!journal_before_replace(db, which == StoreFile::ixx ? JournalFile::ixx : JournalFile::izx)) {
+    db.failed_write = true;
+    return false;
+  }
 
   // open_shared's update mode does not truncate: an older, longer temporary would keep its
   // tail behind the new content.
@@ -28,6 +34,7 @@ bool replace_through_temp(DupeDatabase& db, StoreFile which,
   const bool replaced = replace_file(temp, name) == DosError::ok;
   if (!replaced) (void)delete_file(temp);
   const bool reopened = open_store_file(name, 'w', field);
+  if (reopened) journal_attach_stream(db, field);
   return replaced && reopened;
 }
 

@@ -5,7 +5,8 @@
 // The temporary lies beside the store and takes the place of the old file in one atomic
 // replace, after its bytes are on disk; until then the old file is untouched. So at every
 // moment the store's file is either wholly old or wholly new, and a failure anywhere leaves
-// the old one.
+// the old one. While the run journals, all of the old file is journaled (and the journal
+// synced) before the replace, so a rollback can put it back.
 
 #include <functional>
 #include <string_view>
@@ -21,7 +22,8 @@ enum class StoreFile { ixx, izx };
 // returns false to give up), then replaces the store's file with it and opens the new file
 // again into its field of `db`. false when the temporary cannot be made or written, the
 // replace fails (the old file stays, opened again) or the reopen fails (the field is then
-// closed). A stale temporary from an earlier failure is removed first.
+// closed). A stale temporary from an earlier failure is removed first. When the journal
+// cannot take the old file, nothing is done and db.failed_write is set.
 [[nodiscard]] bool replace_through_temp(DupeDatabase& db, StoreFile which,
                                         const std::function<bool(FileStream&)>& write_content);
 

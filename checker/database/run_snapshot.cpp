@@ -47,37 +47,6 @@ bool crc_of(FileStream& from, std::int64_t n, std::uint32_t& crc) {
 
 std::string saved_store_name(const std::string& base) { return base + ".SAV"; }
 
-bool ensure_saved(DupeDatabase& db) {
-  if (db.saved_at_open) return true;
-  if (!db.writable || db.failed_write) return false;
-  FileStream* files[3] = {&db.idx_file, &db.ixx_file, &db.izx_file};
-  std::vector<std::uint8_t> prefix(kMagic.begin(), kMagic.end());
-  std::int64_t lengths[3];
-  for (int i = 0; i < 3; ++i) {
-    lengths[i] = files[i]->size();
-    if (lengths[i] < 0 || lengths[i] > INT32_MAX || !files[i]->seek(0)) return false;
-    put_u32(prefix, static_cast<std::uint32_t>(lengths[i]));
-  }
-  const std::string temp = db.base_name + ".SA~";
-  if (file_exists(temp)) (void)delete_file(temp);
-  FileStream out;
-  if (!open_store_file(temp, 'w', out)) return false;
-  std::uint32_t crc = crc32_update(prefix.data(), prefix.size(), kCrc32Start);
-  bool ok = out.write(prefix.data(), prefix.size()) == prefix.size();
-  for (int i = 0; i < 3 && ok; ++i) ok = copy_bytes(*files[i], out, lengths[i], &crc);
-  std::array<std::uint8_t, 4> trailer{};
-  put_u32(trailer.data(), crc ^ kCrc32Final);
-  ok = ok && out.write(trailer.data(), 4) == 4 && out.sync();
-  ok = out.close() == DosError::ok && ok;
-  ok = ok && replace_file(temp, saved_store_name(db.base_name)) == DosError::ok;
-  if (!ok) {
-    (void)delete_file(temp);
-    return false;
-  }
-  db.saved_at_open = true;
-  return true;
-}
-
 RestoreResult restore_saved(DupeDatabase& db, std::int64_t& idx_tail) {
   const std::string name = saved_store_name(db.base_name);
   if (!file_exists(name)) return RestoreResult::nothing_saved;
@@ -113,17 +82,10 @@ RestoreResult restore_saved(DupeDatabase& db, std::int64_t& idx_tail) {
         }))
       return RestoreResult::failed;
   }
+  (void)saved.close();
+  if (delete_file(name) != DosError::ok) return RestoreResult::failed;
   idx_tail = lengths[0];
-  db.saved_at_open = true;
   return RestoreResult::restored;
-}
-
-bool discard_saved(DupeDatabase& db) {
-  if (!db.saved_at_open) return true;
-  const std::string name = saved_store_name(db.base_name);
-  const bool ok = !file_exists(name) || delete_file(name) == DosError::ok;
-  if (ok) db.saved_at_open = false;
-  return ok;
 }
 
 }  // namespace vx

@@ -1,6 +1,6 @@
 #include "checker/database/store_io.h"
 
-#include "checker/database/run_snapshot.h"
+#include "checker/database/run_journal.h"
 
 namespace vx {
 
@@ -17,15 +17,23 @@ bool store_may_change(const DupeDatabase& db) { return db.writable && !db.failed
 
 bool prepare_change(DupeDatabase& db) {
   if (!store_may_change(db)) return false;
-  if (ensure_saved(db)) return true;
-  db.failed_write = true;   // without a saving, the run changes nothing at all
+  if (journal_start(db)) return true;
+  db.failed_write = true;   // without a journal, the run changes nothing at all
   return false;
 }
 
 bool write_at(DupeDatabase& db, FileStream& file, std::int64_t offset, const void* buffer,
               std::size_t n) {
   if (!prepare_change(db)) return false;
-  if (!file.is_open() || offset < 0 || !file.seek(offset) || file.write(buffer, n) != n) {
+  const JournalFile which = &file == &db.idx_file   ? JournalFile::idx
+                            : &file == &db.ixx_file ? JournalFile::ixx
+                                                    : JournalFile::izx;
+  if (&file != &db.idx_file && &file != &db.ixx_file && &file != &db.izx_file) {
+    db.failed_write = true;   // only the store's own streams are written, and journaled
+    return false;
+  }
+  if (!file.is_open() || offset < 0 || !journal_before_change(db, which, offset, n) ||
+      !file.seek(offset) || file.write(buffer, n) != n) {
     db.failed_write = true;
     return false;
   }

@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "checker/database/dupe_db.h"
+#include "checker/database/run_journal.h"
 #include "checker/database/run_snapshot.h"
 #include "checker/database/store_check.h"
 #include "checker/database/store_file.h"
@@ -85,13 +86,25 @@ void print_stats(const StoreBytes& bytes, const StoreFacts& f) {
 int run(std::string_view command, const std::string& base, const char* crc_text) {
   DupeDatabase db;
   if (int opened = open_store(base, db); opened != 0) return opened;
-  const bool unclean = file_exists(saved_store_name(base));
-  if (unclean) {
+  // A journal (or a saving of an earlier build) means the last run never closed: the files
+  // may hold a half-done change that only the rollback of a checker's next open undoes. The
+  // tool reports it and looks at the files as they are; it never repairs.
+  const bool journal = file_exists(journal_name(base));
+  const bool saved = file_exists(saved_store_name(base));
+  if (journal) {
+    std::fprintf(stderr,
+                 "vextrel-db: the last run did not close the store (%s.JNL is present): the "
+                 "store needs the rollback that a checker's next open performs, which puts it "
+                 "back as it was when that run began\n",
+                 base.c_str());
+  }
+  if (saved) {
     std::fprintf(stderr,
                  "vextrel-db: the last run did not close the store (%s.SAV is present); the "
                  "checker's next open puts the store back as it was when that run began\n",
                  base.c_str());
   }
+  const bool unclean = journal || saved;
   if (command == "lookup") {
     char* end = nullptr;
     const unsigned long long crc = std::strtoull(crc_text, &end, 16);

@@ -119,7 +119,7 @@ TEST_F(StoreCrash, StopAtEveryChangeOfARunWithSplitsAndDoublings) {
     put_file("DUPE.IDX", clean.idx);
     put_file("DUPE.IXX", clean.ixx);
     put_file("DUPE.IZX", clean.izx);
-    std::filesystem::remove(host("DUPE.SAV"));
+    std::filesystem::remove(host("DUPE.JNL"));
   };
   const long total = count_changes([] { insert_range(121, 260); });
   const StoreBytes full = store_bytes();
@@ -132,12 +132,12 @@ TEST_F(StoreCrash, StopAtEveryChangeOfARunWithSplitsAndDoublings) {
     expect_recovered(*this, db_, 120, 260, where);
     const CheckResult check = verify_store(store_bytes());
     ASSERT_TRUE(check.ok) << where << ": " << check.message;
-    EXPECT_FALSE(exists("DUPE.SAV")) << where;
+    EXPECT_FALSE(exists("DUPE.JNL")) << where;
   }
 }
 
 TEST_F(StoreCrash, StopDuringTheRepairItself) {
-  // A run stopped half-way leaves DUPE.SAV; the open that repairs is stopped too, at each of
+  // A run stopped half-way leaves DUPE.JNL; the open that repairs is stopped too, at each of
   // its changes; a later open still repairs.
   insert_range(1, 120);
   const StoreBytes clean = store_bytes();
@@ -146,18 +146,18 @@ TEST_F(StoreCrash, StopDuringTheRepairItself) {
     put_file("DUPE.IDX", clean.idx);
     put_file("DUPE.IXX", clean.ixx);
     put_file("DUPE.IZX", clean.izx);
-    std::filesystem::remove(host("DUPE.SAV"));
+    std::filesystem::remove(host("DUPE.JNL"));
     ASSERT_EQ(run_child(first, [] { insert_range(121, 260); }), kStopped);
-    ASSERT_TRUE(exists("DUPE.SAV"));
+    ASSERT_TRUE(exists("DUPE.JNL"));
     const StoreBytes broken = store_bytes();
-    const Bytes saved = file("DUPE.SAV");
+    const Bytes journal = file("DUPE.JNL");
     const long repair = count_changes([] { insert_range(1, 0); });
     ASSERT_GT(repair, 0);
     for (long n = 1; n < repair; ++n) {
       put_file("DUPE.IDX", broken.idx);
       put_file("DUPE.IXX", broken.ixx);
       put_file("DUPE.IZX", broken.izx);
-      put_file("DUPE.SAV", saved);
+      put_file("DUPE.JNL", journal);
       const std::string where = "run stopped at " + std::to_string(first) + ", repair at " + std::to_string(n);
       ASSERT_EQ(run_child(n, [] { insert_range(1, 0); }), kStopped) << where;
       expect_recovered(*this, db_, 120, 260, where);

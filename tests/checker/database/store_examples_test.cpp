@@ -19,7 +19,7 @@ TEST_F(StoreExamples, NewStoreHoldsTwoFourAndThirteenBytes) {
   EXPECT_EQ(file("DUPE.IDX"), (Bytes{0x00, 0x00}));
   EXPECT_EQ(file("DUPE.IXX"), (Bytes{0x00, 0x00, 0x00, 0x00}));
   EXPECT_EQ(file("DUPE.IZX"), kEmptyIzx);
-  EXPECT_FALSE(exists("DUPE.SAV"));
+  EXPECT_FALSE(exists("DUPE.JNL"));
   EXPECT_FALSE(exists("TEMPHASH.~~~"));
 
   open();
@@ -37,7 +37,7 @@ TEST_F(StoreExamples, LookupOnANewStoreFindsNothingAndChangesNothing) {
   EXPECT_EQ(file("DUPE.IDX"), (Bytes{0x00, 0x00}));
   EXPECT_EQ(file("DUPE.IXX"), (Bytes{0x00, 0x00, 0x00, 0x00}));
   EXPECT_EQ(file("DUPE.IZX"), kEmptyIzx);
-  EXPECT_FALSE(exists("DUPE.SAV"));   // a lookup needs no saving
+  EXPECT_FALSE(exists("DUPE.JNL"));   // a lookup needs no journal
 }
 
 TEST_F(StoreExamples, ThreeInsertionsPlaceRecordsByBestFit) {
@@ -79,7 +79,7 @@ TEST_F(StoreExamples, ThreeInsertionsPlaceRecordsByBestFit) {
   EXPECT_EQ(file("DUPE.IXX"), (Bytes{0x00, 0x00, 0x00, 0x00}));
   EXPECT_EQ(file("DUPE.IZX"), (Bytes{0x00, 0x00, 0x00, 0x00, 0x00, 0x18, 0x00, 0x00, 0x00, 0x09,
                                      0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
-  EXPECT_FALSE(exists("DUPE.SAV"));
+  EXPECT_FALSE(exists("DUPE.JNL"));
 }
 
 TEST_F(StoreExamples, FiftyKeysThenTheFiftyFirstDoublesTheDirectory) {

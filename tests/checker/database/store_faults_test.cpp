@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "checker/scan/crc32.h"
 #include "store_fixture.h"
 
 namespace vx {
@@ -63,7 +64,7 @@ TEST_F(StoreFaults, DamagedStoreGivesMinusOneAndInsertWritesNothing) {
     EXPECT_EQ(after.idx, bad.idx) << d.name;
     EXPECT_EQ(after.ixx, bad.ixx) << d.name;
     EXPECT_EQ(after.izx, bad.izx) << d.name;
-    EXPECT_FALSE(exists("DUPE.SAV")) << d.name;
+    EXPECT_FALSE(exists("DUPE.JNL")) << d.name;
     EXPECT_FALSE(verify_store(after).ok) << d.name;
   }
 }
@@ -118,19 +119,29 @@ TEST_F(StoreFaults, EmptyIndexBesideOldFilesIsCreatedAfresh) {
 namespace vx {
 namespace {
 
-TEST_F(StoreFaults, DamagedSavingIsNeverWrittenBack) {
+// DUPE.SAV as earlier builds wrote it: magic, the three lengths, the three files, a CRC-32.
+Bytes legacy_saving(const StoreBytes& store) {
+  Bytes out{'D', 'U', 'P', 'E', 'S', 'A', 'V', '1'};
+  for (const Bytes* part : {&store.idx, &store.ixx, &store.izx}) {
+    const Bytes n = le32(static_cast<std::uint32_t>(part->size()));
+    out.insert(out.end(), n.begin(), n.end());
+  }
+  for (const Bytes* part : {&store.idx, &store.ixx, &store.izx}) out.insert(out.end(), part->begin(), part->end());
+  const Bytes crc = le32(crc32_update(out.data(), out.size(), kCrc32Start) ^ kCrc32Final);
+  out.insert(out.end(), crc.begin(), crc.end());
+  return out;
+}
+
+TEST_F(StoreFaults, SavingOfAnEarlierBuildIsPutBackUnlessDamaged) {
   fill(*this, db_);
+  const StoreBytes clean = store_bytes();
+  const Bytes saved = legacy_saving(clean);
+  // What such a run left: a key added, its record appended, the free list not yet written.
   open();
-  insert(500, 1);   // saves the store in DUPE.SAV first
-  ASSERT_TRUE(db_.idx_file.flush());
-  ASSERT_TRUE(db_.ixx_file.flush());
-  // Leave the files without the close, as a killed run does.
-  (void)db_.idx_file.close();
-  (void)db_.ixx_file.close();
-  (void)db_.izx_file.close();
-  Bytes saved = file("DUPE.SAV");
-  ASSERT_GT(saved.size(), 24u);
+  insert(500, 1);
+  close();
   const StoreBytes left = store_bytes();
+  ASSERT_NE(left.idx, clean.idx);
   for (std::size_t at : {std::size_t{0}, std::size_t{9}, std::size_t{25}, saved.size() - 1}) {
     Bytes broken = saved;
     broken[at] ^= 0x40;
@@ -146,10 +157,13 @@ TEST_F(StoreFaults, DamagedSavingIsNeverWrittenBack) {
   EXPECT_EQ(dupe_db_open(base(), other, 'w'), 1);
   put_file("DUPE.SAV", saved);
   ASSERT_EQ(dupe_db_open(base(), other, 'w'), 0);
+  EXPECT_FALSE(exists("DUPE.SAV"));   // put back and on disk: the saving has done its work
+  EXPECT_EQ(file("DUPE.IXX"), clean.ixx);
+  EXPECT_EQ(file("DUPE.IZX"), clean.izx);
   EXPECT_EQ(dupe_db_lookup(other, 500), (std::vector<std::int32_t>{0}));
   EXPECT_EQ(dupe_db_lookup(other, 5), (std::vector<std::int32_t>{1, 105}));
   dupe_db_close(other);
-  EXPECT_FALSE(exists("DUPE.SAV"));
+  EXPECT_FALSE(exists("DUPE.JNL"));
   EXPECT_TRUE(verify_store(store_bytes()).ok);
 }
 

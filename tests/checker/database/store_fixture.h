@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "checker/database/dupe_db.h"
+#include "checker/database/run_journal.h"
 #include "checker/database/store_check.h"
 #include "platform/host_calls.h"
 #include "tests/support/temp_drive.h"
@@ -91,6 +92,14 @@ class StoreTest : public test::TempDrive {
     const int status = pclose(pipe);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
+  }
+  // Lets the store go without its close, as a killed run leaves it: whatever the streams
+  // still hold is written (after the journal), and the journal stays.
+  static void abandon(DupeDatabase& db) {
+    (void)db.idx_file.close();
+    (void)db.ixx_file.close();
+    (void)db.izx_file.close();
+    (void)db.journal->stream.close();
   }
   std::vector<std::int32_t> lookup(std::uint32_t crc) { return dupe_db_lookup(db_, crc); }
   void insert(std::uint32_t crc, std::uint32_t size) { dupe_db_insert(db_, crc, size); }

@@ -87,7 +87,7 @@ TEST_F(StoreRebuild, FailedReplaceKeepsTheOldFilesAndTheNextOpenRollsBack) {
   }
   EXPECT_EQ(file("DUPE.IXX"), before.ixx);
   EXPECT_EQ(file("DUPE.IZX"), before.izx);
-  EXPECT_TRUE(exists("DUPE.SAV"));
+  EXPECT_TRUE(exists("DUPE.JNL"));
   EXPECT_FALSE(exists("TEMPHASH.~~~"));
 
   open();
@@ -95,7 +95,7 @@ TEST_F(StoreRebuild, FailedReplaceKeepsTheOldFilesAndTheNextOpenRollsBack) {
     ASSERT_EQ(lookup(key), (std::vector<std::int32_t>{1, static_cast<std::int32_t>(key)})) << key;
   EXPECT_EQ(lookup(51), (std::vector<std::int32_t>{0}));
   close();
-  EXPECT_FALSE(exists("DUPE.SAV"));
+  EXPECT_FALSE(exists("DUPE.JNL"));
   const CheckResult check = verify_store(store_bytes());
   EXPECT_TRUE(check.ok) << check.message;
   EXPECT_EQ(check.facts.keys, 50);
@@ -103,7 +103,7 @@ TEST_F(StoreRebuild, FailedReplaceKeepsTheOldFilesAndTheNextOpenRollsBack) {
 
 TEST_F(StoreRebuild, TwoCheckersFindingNoStoreBothKeepTheirKeys) {
   for (int round = 0; round < 6; ++round) {
-    for (const char* name : {"DUPE.IDX", "DUPE.IXX", "DUPE.IZX", "DUPE.SAV"})
+    for (const char* name : {"DUPE.IDX", "DUPE.IXX", "DUPE.IZX", "DUPE.JNL"})
       std::filesystem::remove(host(name));
     int go[2];
     ASSERT_EQ(pipe(go), 0);

@@ -70,20 +70,31 @@ TEST_F(StoreTool, ReportsBrokenStoresMissingStoresAndBadUse) {
 TEST_F(StoreTool, StoreLeftByAKilledRunIsReportedNotChanged) {
   make_store();
   open();
-  insert(1000, 1);   // the run saves the store in DUPE.SAV before this change
-  ASSERT_TRUE(exists("DUPE.SAV"));
+  insert(1000, 1);   // the run's journal takes the original bytes before this change
+  ASSERT_TRUE(exists("DUPE.JNL"));
   ASSERT_TRUE(db_.idx_file.flush());
-  const Bytes saved = file("DUPE.SAV");
-  // Let the files go without the close, as a killed run does.
-  db_.failed_write = true;
-  (void)db_.idx_file.close();
-  (void)db_.ixx_file.close();
-  (void)db_.izx_file.close();
+  abandon(db_);
+  const StoreBytes left = store_bytes();
+  const Bytes journal = file("DUPE.JNL");
+  ToolRun run = tool("verify 'C:\\DUPE'");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("DUPE.JNL is present"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("needs the rollback that a checker's next open performs"), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("broken: the store was not closed cleanly"), std::string::npos) << run.out;
+  EXPECT_EQ(file("DUPE.JNL"), journal);
+  EXPECT_EQ(store_bytes().idx, left.idx);
+  EXPECT_EQ(store_bytes().ixx, left.ixx);
+  EXPECT_EQ(store_bytes().izx, left.izx);
+}
+
+TEST_F(StoreTool, SavingOfAnEarlierBuildIsReported) {
+  make_store();
+  put_file("DUPE.SAV", Bytes(40, 0));
   ToolRun run = tool("verify 'C:\\DUPE'");
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.out.find("DUPE.SAV is present"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("broken: the store was not closed cleanly"), std::string::npos) << run.out;
-  EXPECT_EQ(file("DUPE.SAV"), saved);
+  EXPECT_EQ(file("DUPE.SAV"), Bytes(40, 0));
 }
 
 }  // namespace

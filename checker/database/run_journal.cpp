@@ -1,0 +1,140 @@
+// Journaling a run's changes (the rollback is in journal_rollback.cpp).
+#include "checker/database/run_journal.h"
+
+#include <algorithm>
+
+#include "checker/database/dupe_db.h"
+#include "checker/database/store_io.h"
+#include "platform/file_ops.h"
+
+namespace vx {
+
+namespace {
+
+FileStream& store_stream(DupeDatabase& db, JournalFile file) {
+  switch (file) {
+    case JournalFile::idx: return db.idx_file;
+    case JournalFile::ixx: return db.ixx_file;
+    case JournalFile::izx: break;
+  }
+  return db.izx_file;
+}
+
+// Keeps the original bytes of [begin, end) of `file` as a pending entry, joined to the last
+// one when it continues it (directory entries are often changed side by side).
+bool keep_original(DupeDatabase& db, RunJournal& journal, JournalFile file, std::int64_t begin,
+                   std::int64_t end) {
+  const int id = static_cast<int>(file);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(end - begin));
+  if (!read_at(store_stream(db, file), begin, bytes.data(), bytes.size())) return false;
+  if (!journal.pending.empty()) {
+    JournalEntry& last = journal.pending.back();
+    if (last.file == id && last.offset + last.bytes.size() == static_cast<std::uint64_t>(begin)) {
+      last.bytes.insert(last.bytes.end(), bytes.begin(), bytes.end());
+      journal.journaled[id].add(begin, end);
+      return true;
+    }
+  }
+  journal.pending.push_back({id, static_cast<std::uint32_t>(begin), std::move(bytes)});
+  journal.journaled[id].add(begin, end);
+  return true;
+}
+
+bool streams_hold_changes(const RunJournal&) { return false; }
+
+}  // namespace
+
+std::string journal_name(std::string_view base) {
+  std::string name(base);
+  name += ".JNL";
+  return name;
+}
+
+void journal_begin_run(DupeDatabase& db) {
+  RunJournal& journal = *db.journal;
+  journal_end_run(db);
+  journal.active = true;
+  journal.name = journal_name(db.base_name);
+  journal.open_length = {db.idx_file.size(), db.ixx_file.size(), db.izx_file.size()};
+}
+
+bool journal_start(DupeDatabase& db) {
+  RunJournal& journal = *db.journal;
+  if (!journal.active || journal.broken) return false;
+  if (journal.started) return true;
+  for (std::int64_t length : journal.open_length)
+    if (length < 0 || length > INT32_MAX) return false;
+  // Exclusive, and emptied: a journal left here was rolled back at open, so any file of that
+  // name is stale.
+  if (journal.stream.open(journal.name, OpenMode::create, Share::deny_read_write) != DosError::ok)
+    return false;
+  journal.started = true;
+  journal.header_written = false;
+  return true;
+}
+
+bool journal_write_pending(RunJournal& journal) {
+  if (journal.broken || !journal.started) return false;
+  if (journal.header_written && journal.pending.empty()) return true;
+  std::vector<std::uint8_t> bytes;
+  if (!journal.header_written) {
+    std::array<std::uint32_t, JOURNAL_FILES> lengths{};
+    for (int i = 0; i < JOURNAL_FILES; ++i) lengths[i] = static_cast<std::uint32_t>(journal.open_length[i]);
+    append_journal_header(bytes, lengths);
+  }
+  for (const JournalEntry& entry : journal.pending)
+    append_journal_entry(bytes, entry.file, entry.offset, entry.bytes.data(),
+                         static_cast<std::uint32_t>(entry.bytes.size()));
+  // A failed write may leave a torn piece behind; anything appended after it would never be
+  // read back, so the journal takes no more.
+  if (journal.stream.write(bytes.data(), bytes.size()) != bytes.size() || !journal.stream.sync()) {
+    journal.broken = true;
+    return false;
+  }
+  journal.header_written = true;
+  journal.pending.clear();
+  return true;
+}
+
+bool journal_before_change(DupeDatabase& db, JournalFile file, std::int64_t offset, std::size_t n) {
+  RunJournal& journal = *db.journal;
+  if (!journal_start(db)) return false;
+  const int id = static_cast<int>(file);
+  const std::int64_t end = std::min(offset + static_cast<std::int64_t>(n), journal.open_length[id]);
+  if (offset < end) {
+    for (const JournalRanges::Range& piece : journal.journaled[id].missing(offset, end))
+      if (!keep_original(db, journal, file, piece.first, piece.second)) return false;
+  }
+  return streams_hold_changes(journal) || journal_write_pending(journal);
+}
+
+bool journal_before_replace(DupeDatabase& db, JournalFile file) {
+  RunJournal& journal = *db.journal;
+  if (!journal.active) return true;
+  const std::int64_t length = journal.open_length[static_cast<int>(file)];
+  return journal_before_change(db, file, 0, static_cast<std::size_t>(length)) &&
+         journal_write_pending(journal);
+}
+
+void journal_attach_stream(DupeDatabase&, FileStream&) {}
+
+bool journal_commit(DupeDatabase& db) {
+  RunJournal& journal = *db.journal;
+  if (!journal.started) return true;
+  (void)journal.stream.close();
+  journal.started = false;
+  return delete_file(journal.name) == DosError::ok;
+}
+
+void journal_end_run(DupeDatabase& db) {
+  RunJournal& journal = *db.journal;
+  if (journal.stream.is_open()) (void)journal.stream.close();
+  journal.active = false;
+  journal.started = false;
+  journal.header_written = false;
+  journal.broken = false;
+  for (JournalRanges& ranges : journal.journaled) ranges.clear();
+  journal.pending.clear();
+}
+
+}  // namespace vx

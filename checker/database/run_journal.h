@@ -1,0 +1,103 @@
+#pragma once
+// DUPE.JNL: the rollback journal of the run that holds the store, so that a run that ends
+// without its close (killed, crashed, power lost) never leaves a half-changed store behind.
+// docs/duplicate-store.md gives its bytes (journal_format.h codes them).
+//
+// At the run's first change the journal is created with the lengths the three files had at
+// open. Before a range of a file is changed for the first time, the part of it that lies
+// below the file's length at open is read (still the original) and kept as a pending entry;
+// before a whole file is replaced through TEMPHASH.~~~, all of it is. Pending entries are
+// written to the journal and synced before any changed byte reaches a file of the store:
+// either at once (streams that write through) or from the stream's before_write_back hook
+// (streams that hold their changes). A clean close deletes the journal: that is the commit.
+// An open that finds a journal writes every original range back and cuts each file to its
+// length at open, which is exactly the store of the last clean close.
+//
+// Cost: proportional to what the run changes, never to the size of the store.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "checker/database/journal_format.h"
+#include "checker/database/journal_ranges.h"
+#include "platform/file_stream.h"
+
+namespace vx {
+
+struct DupeDatabase;
+
+// The journal's file id of each store file (the order of the header's lengths).
+enum class JournalFile { idx = 0, ixx = 1, izx = 2 };
+
+// The journal of one run. Owned by DupeDatabase (its address stays put while the store is
+// open, so the streams' hooks may hold it).
+struct RunJournal {
+  bool active = false;    // changes are journaled (an open for update, after the repair)
+  bool started = false;   // DUPE.JNL has been created for this run
+  bool header_written = false;
+  bool broken = false;    // a write to the journal failed: nothing more may reach the store
+  std::array<std::int64_t, JOURNAL_FILES> open_length{};
+  std::array<JournalRanges, JOURNAL_FILES> journaled;
+  std::vector<JournalEntry> pending;   // read, not yet in the journal
+  std::string name;                    // base + ".JNL"
+  FileStream stream;                   // DUPE.JNL while started
+};
+
+std::string journal_name(std::string_view base);   // base + ".JNL"
+
+// Starts journaling for a run that may change the store: records the three files' current
+// lengths as the lengths at open. Nothing is written until the first change.
+void journal_begin_run(DupeDatabase& db);
+
+// Makes sure DUPE.JNL exists for this run (created exclusive, emptied if stale). false when
+// it cannot be created; the run must then change nothing.
+[[nodiscard]] bool journal_start(DupeDatabase& db);
+
+// Before the bytes [offset, offset + n) of `file` are changed: keeps every byte of the range
+// that lies below the file's length at open and is not yet journaled as a pending entry (read
+// now from the store's stream), then writes the pending entries at once unless the streams
+// hold their changes. false when the journal cannot be started, a read fails or the write to
+// the journal fails; then nothing of the range may be written.
+[[nodiscard]] bool journal_before_change(DupeDatabase& db, JournalFile file, std::int64_t offset,
+                                         std::size_t n);
+
+// Before a file of the store is replaced whole: journals all of it that lies below its length
+// at open and writes the pending entries (a replace is no stream write, so no hook runs).
+// true at once when the run does not journal. false as journal_before_change.
+[[nodiscard]] bool journal_before_replace(DupeDatabase& db, JournalFile file);
+
+// Writes the pending entries (and the header, the first time) to DUPE.JNL in one write and
+// syncs it. true when nothing is pending. false when the write or the sync fails; the
+// journal is then broken and every later call fails too.
+[[nodiscard]] bool journal_write_pending(RunJournal& journal);
+
+// Puts a store stream in the mode it is used in while the run journals: its changes held in
+// memory until before_write_back has written the journal (when the stream supports that).
+void journal_attach_stream(DupeDatabase& db, FileStream& stream);
+
+// The clean close's commit: closes and deletes DUPE.JNL (nothing when it was never
+// started). false when the delete failed (the next open rolls the run back).
+[[nodiscard]] bool journal_commit(DupeDatabase& db);
+
+// Ends the run's journaling without a commit: DUPE.JNL (if any) stays for the next open.
+void journal_end_run(DupeDatabase& db);
+
+enum class RollbackResult {
+  nothing,       // no journal
+  dropped,       // a journal with a damaged or short header: it was never followed by a
+                 // store write, and is deleted
+  rolled_back,   // every good entry written back, the files cut to their lengths at open,
+                 // synced, and the journal deleted
+  failed,        // a read, write, cut, sync or the delete failed: the journal stays, and the
+                 // store must not be used (the next open rolls back again)
+};
+
+// Rolls back the store named by `base` if it has a journal. The caller holds the store's
+// three files open (that is the lock) and has read nothing through them yet: the repair
+// writes to the files directly. Repeating it after a crash anywhere in it gives the same.
+[[nodiscard]] RollbackResult journal_rollback(std::string_view base);
+
+}  // namespace vx
