@@ -6,15 +6,23 @@
 // stretch at least as long as a record is the shortest that fits, the oldest among equals.
 // No two stretches touch: add_free_block merges a new stretch with its neighbours.
 //
-// The list is kept twice, by (length, age) for the fit and by offset for the merge, so
-// both cost a logarithm of the list's length instead of a walk of it.
+// The list is kept twice, by (length, age) for the fit and by offset for the merge:
+//  - every length below kExactLengths has its own queue, oldest first, and a bitmap of the
+//    lengths whose queue is not empty finds the shortest that fits in a few word scans.
+//    Bucket records are at most a few hundred bytes, so nearly every stretch is there;
+//    longer ones go to an ordered set by (length, age);
+//  - an OffsetIndex finds the stretch that begins where a new one ends and the one that
+//    lies just before it.
+// The stretches themselves are nodes of one pool, reused as stretches come and go.
 
+#include <array>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <set>
 #include <utility>
 #include <vector>
+
+#include "checker/database/offset_index.h"
 
 namespace vx {
 
@@ -26,19 +34,23 @@ struct FreeBlock {
 
 class FreeList {
  public:
-  bool empty() const { return by_offset_.empty(); }
-  std::size_t size() const { return by_offset_.size(); }
+  // Lengths below this have a queue of their own; longer stretches share an ordered set.
+  static constexpr std::int32_t kExactLengths = 4096;
+
+  FreeList();
+  bool empty() const { return count_ == 0; }
+  std::size_t size() const { return count_; }
   void clear();
   // The stretches in list order.
   std::vector<FreeBlock> blocks() const;
   // Sum of the lengths.
-  std::int64_t total_length() const;
+  std::int64_t total_length() const { return total_; }
 
   // Puts a stretch at the end of its length class without merging (used when the list is
   // read back from DUPE.IZX, whose order it keeps). Returns false, and adds nothing, for a
-  // stretch with a negative offset, a length of 0 or less, or one that overlaps a stretch
-  // already in the list: such an entry can only come from a damaged file, and dropping it
-  // only loses space.
+  // stretch with a negative offset, a length of 0 or less, one that ends beyond the largest
+  // 32-bit offset, or one that overlaps a stretch already in the list: such an entry can
+  // only come from a damaged file, and dropping it only loses space.
   bool append_loaded(FreeBlock block);
 
   // Takes the first stretch, in list order, whose length is at least `length`, and returns
@@ -47,19 +59,38 @@ class FreeList {
   std::optional<std::int32_t> take_fit(std::int32_t length);
 
   // Adds a stretch: merges every stretch that touches it, then inserts the result after the
-  // last stretch that is not longer. A length of 0 or less adds nothing.
+  // last stretch that is not longer. A length of 0 or less adds nothing. A stretch at an
+  // offset where one already begins (only a damaged store can ask for that) is dropped.
   void add(std::int32_t offset, std::int32_t length);
 
  private:
-  struct Info {
+  static constexpr std::int32_t kNone = -1;
+  static constexpr std::size_t kWords = kExactLengths / 64;
+  struct Node {
+    std::int32_t offset;
     std::int32_t length;
     std::uint64_t age;
+    std::int32_t prev;   // neighbours in its length queue (exact lengths only)
+    std::int32_t next;
   };
-  void insert(std::int32_t offset, std::int32_t length);
-  void erase(std::map<std::int32_t, Info>::iterator it);
 
-  std::map<std::int32_t, Info> by_offset_;
-  std::set<std::pair<std::pair<std::int32_t, std::uint64_t>, std::int32_t>> by_fit_;
+  void insert(std::int32_t offset, std::int32_t length);
+  void erase(std::int32_t node);
+  void link(std::int32_t node);
+  void unlink(std::int32_t node);
+  // The shortest exact length of at least `length` whose queue is not empty, or kNone.
+  std::int32_t first_class_from(std::int32_t length) const;
+
+  std::vector<Node> nodes_;
+  std::vector<std::int32_t> spare_;   // pool nodes not in use
+  std::array<std::int32_t, kExactLengths> head_;
+  std::array<std::int32_t, kExactLengths> tail_;
+  std::array<std::uint64_t, kWords> used_{};   // bit L: the queue of length L is not empty
+  std::uint64_t used_words_ = 0;               // bit w: used_[w] is not 0
+  std::set<std::pair<std::pair<std::int32_t, std::uint64_t>, std::int32_t>> long_;
+  OffsetIndex by_offset_;
+  std::size_t count_ = 0;
+  std::int64_t total_ = 0;
   std::uint64_t next_age_ = 0;
 };
 

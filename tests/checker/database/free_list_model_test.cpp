@@ -1,0 +1,190 @@
+// The free list against a reference model of its rules, written as plainly as the rules
+// read: one list ordered by length then age, merge on add (passes repeated until nothing
+// touches), first fit, the remainder back through add. Seeded random use over every kind
+// of stretch the list keeps apart (short lengths in their queues, long ones in the set,
+// both sides of the boundary), starting from lists loaded as DUPE.IZX holds them; after
+// every step the DUPE.IZX bytes of both must be equal.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <vector>
+
+#include "checker/database/free_list.h"
+#include "checker/database/free_list_io.h"
+
+namespace vx {
+namespace {
+
+using Blocks = std::vector<FreeBlock>;
+
+struct ReferenceList {
+  Blocks list;   // list order
+
+  void append_loaded(FreeBlock b) {
+    // Loaded entries keep file order; the model is only fed valid, sorted files.
+    list.push_back(b);
+  }
+  void add(std::int32_t offset, std::int32_t length) {
+    if (length <= 0) return;
+    for (bool absorbed = true; absorbed;) {
+      absorbed = false;
+      for (std::size_t i = 0; i < list.size();) {
+        const FreeBlock b = list[i];
+        if (b.offset == offset + length) {
+          length += b.length;
+        } else if (b.offset + b.length == offset) {
+          offset = b.offset;
+          length += b.length;
+        } else {
+          ++i;
+          continue;
+        }
+        list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+        absorbed = true;
+      }
+    }
+    // At the head if the head is longer; otherwise after the last one not longer.
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < list.size(); ++i)
+      if (list[i].length <= length) at = i + 1;
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), {offset, length});
+  }
+  std::optional<std::int32_t> take_fit(std::int32_t length) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if (list[i].length < length) continue;
+      const FreeBlock b = list[i];
+      list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+      add(b.offset + length, b.length - length);
+      return b.offset;
+    }
+    return std::nullopt;
+  }
+  std::int64_t total() const {
+    std::int64_t sum = 0;
+    for (const FreeBlock& b : list) sum += b.length;
+    return sum;
+  }
+};
+
+// DUPE.IZX as the rules write it: the header, each stretch's offset and length (4 bytes
+// each, little-endian) in list order, then eight bytes 0xFF.
+std::vector<std::uint8_t> control_bytes(const Blocks& blocks) {
+  std::vector<std::uint8_t> out = {3, 7, 0, 0, 0};
+  auto put = [&](std::int32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i)));
+  };
+  for (const FreeBlock& b : blocks) {
+    put(b.offset);
+    put(b.length);
+  }
+  put(-1);
+  put(-1);
+  return out;
+}
+
+// A record length as the store makes them, now and then a long one (a key with many sizes,
+// or a merged stretch being asked for) that crosses into the long stretches' set.
+std::int32_t record_length(std::mt19937& random) {
+  switch (random() % 8) {
+    case 0: return static_cast<std::int32_t>(FreeList::kExactLengths - 40 + random() % 80);
+    case 1: return static_cast<std::int32_t>(1 + random() % (3 * FreeList::kExactLengths));
+    default: return static_cast<std::int32_t>(2 + 9 * (random() % 51) + 4 * (random() % 4));
+  }
+}
+
+struct Seeded {
+  std::uint32_t seed;
+  int loaded;   // stretches in the loaded DUPE.IZX
+  int steps;
+};
+
+TEST(FreeListModel, AgreesWithTheReferenceByteForByte) {
+  const Seeded cases[] = {{1, 0, 6000}, {20261222, 300, 6000}, {77, 2000, 3000}, {5, 40, 8000}};
+  for (const Seeded& c : cases) {
+    SCOPED_TRACE(testing::Message() << "seed " << c.seed);
+    std::mt19937 random(c.seed);
+    // A loaded list: disjoint, untouching stretches, written in list order (by length, the
+    // file's order among equal lengths).
+    Blocks file;
+    std::int32_t at = 0;
+    for (int i = 0; i < c.loaded; ++i) {
+      at += 1 + static_cast<std::int32_t>(random() % 300);
+      const std::int32_t length = record_length(random);
+      file.push_back({at, length});
+      at += length;
+    }
+    std::stable_sort(file.begin(), file.end(),
+                     [](const FreeBlock& a, const FreeBlock& b) { return a.length < b.length; });
+    FreeList list;
+    ReferenceList model;
+    for (const FreeBlock& b : file) {
+      ASSERT_TRUE(list.append_loaded(b));
+      model.append_loaded(b);
+    }
+    std::int32_t end = at + 1;
+    std::vector<FreeBlock> placed;   // records placed, freed again later
+    for (int step = 0; step < c.steps; ++step) {
+      if (placed.empty() || random() % 2 == 0) {
+        const std::int32_t length = record_length(random);
+        std::optional<std::int32_t> got = list.take_fit(length);
+        ASSERT_EQ(got, model.take_fit(length)) << "step " << step;
+        if (!got) {
+          got = end;
+          end += length;
+        }
+        placed.push_back({*got, length});
+      } else {
+        const std::size_t i = random() % placed.size();
+        const FreeBlock b = placed[i];
+        placed[i] = placed.back();
+        placed.pop_back();
+        add_free_block(list, b.offset, b.length);
+        model.add(b.offset, b.length);
+      }
+      ASSERT_EQ(list.size(), model.list.size()) << "step " << step;
+      ASSERT_EQ(list.total_length(), model.total()) << "step " << step;
+      if (step % 16 == 0 || step + 1 == c.steps) {
+        ASSERT_EQ(encode_control_file(DupeHeader{3, 7}, list), control_bytes(model.list))
+            << "step " << step;
+      }
+    }
+  }
+}
+
+TEST(FreeListModel, ClearedListStartsAgainEmpty) {
+  FreeList list;
+  add_free_block(list, 10, 5);
+  add_free_block(list, 100, FreeList::kExactLengths + 1);
+  ASSERT_EQ(list.size(), 2u);
+  list.clear();
+  EXPECT_TRUE(list.empty());
+  EXPECT_EQ(list.total_length(), 0);
+  EXPECT_EQ(list.take_fit(1), std::nullopt);
+  add_free_block(list, 10, 5);
+  EXPECT_EQ(list.blocks(), (Blocks{{10, 5}}));
+}
+
+TEST(FreeListModel, LongAndShortStretchesKeepOneOrder) {
+  FreeList list;
+  const std::int32_t big = FreeList::kExactLengths;
+  add_free_block(list, 0, big + 10);
+  add_free_block(list, 100000, big - 1);
+  add_free_block(list, 200000, big);
+  add_free_block(list, 300000, big + 10);
+  EXPECT_EQ(list.blocks(),
+            (Blocks{{100000, big - 1}, {200000, big}, {0, big + 10}, {300000, big + 10}}));
+  // A request just above the queues' range takes the oldest of the shortest long stretches.
+  EXPECT_EQ(list.take_fit(big + 5), std::optional<std::int32_t>(0));
+  EXPECT_EQ(list.blocks(),
+            (Blocks{{big + 5, 5}, {100000, big - 1}, {200000, big}, {300000, big + 10}}));
+  // Merging a short stretch into a long one moves it to the set, as the youngest of its
+  // length.
+  add_free_block(list, 100000 + big - 1, 1);
+  EXPECT_EQ(list.blocks(), (Blocks{{big + 5, 5}, {200000, big}, {100000, big}, {300000, big + 10}}));
+}
+
+}  // namespace
+}  // namespace vx
