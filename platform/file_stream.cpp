@@ -62,15 +62,18 @@ DosError FileStream::open(std::string_view dos_path, OpenMode mode, Share share,
   if (DosError error = split_dos_path(dos_path, path); error != DosError::ok) return error;
   if (path.components.empty()) return DosError::access_denied;   // a drive's root
   std::string host_path;
-  if (DosError error =
-          resolve_host_path(path, creates ? Resolve::for_create : Resolve::existing, host_path);
+  struct stat st;
+  bool found = false;
+  if (DosError error = resolve_host_path(path, creates ? Resolve::for_create : Resolve::existing,
+                                         host_path, &st, &found);
       error != DosError::ok) {
     return error;
   }
 
   bool writes = mode != OpenMode::read;
-  struct stat st;
-  if (host().stat(host_path.c_str(), &st) == 0) {
+  // The resolution's own look at the entry serves unless it is a link, whose target a stat
+  // has to look at.
+  if ((found && !S_ISLNK(st.st_mode)) || host().stat(host_path.c_str(), &st) == 0) {
     // Refused before opening, so that no device or FIFO is ever opened at all.
     if (!S_ISREG(st.st_mode)) return DosError::access_denied;
     if (mode == OpenMode::create_new) return DosError::file_exists;

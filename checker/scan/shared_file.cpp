@@ -3,7 +3,7 @@
 #include "checker/scan/shared_file.h"
 
 #include <algorithm>
-#include <vector>
+#include <array>
 
 #include "checker/profile.h"
 #include "checker/scan/crc32.h"
@@ -42,7 +42,8 @@ std::uint32_t stream_size32(FileStream& stream) {
 // The CRC of the next `size` bytes of an open stream; `complete` as file_crc32 sets it.
 std::uint32_t stream_crc32(FileStream& stream, std::uint32_t size, bool& complete) {
   complete = false;
-  std::vector<unsigned char> block(kFileCrcBlock);
+  // Page-aligned, so that the host's copy into it runs on whole cache lines and pages.
+  alignas(4096) std::array<unsigned char, kFileCrcBlock> block;
   std::uint32_t crc = kCrc32Start;
   std::uint32_t remaining = size;
   bool whole = true;
@@ -54,10 +55,13 @@ std::uint32_t stream_crc32(FileStream& stream, std::uint32_t size, bool& complet
     whole = got == kFileCrcBlock;
     remaining -= static_cast<std::uint32_t>(kFileCrcBlock);
   }
-  if (whole) {
-    const std::size_t got = stream.read(block.data(), remaining);
-    crc = crc32_update(block.data(), got, crc);
-    whole = got == remaining;
+  if (whole && remaining > 0) {
+    // The rest is asked for as a whole block, which the stream reads straight into the
+    // buffer in one host read instead of through its own window; only the `remaining`
+    // bytes count, whatever a file that grew meanwhile has after them.
+    const std::size_t got = stream.read(block.data(), kFileCrcBlock);
+    whole = got >= remaining;
+    if (whole) crc = crc32_update(block.data(), remaining, crc);
   }
   if (!whole) return 0;
   complete = true;
@@ -69,8 +73,11 @@ std::uint32_t stream_crc32(FileStream& stream, std::uint32_t size, bool& complet
 FileStream open_shared(std::string_view path, char mode, int tries) {
   mode = upper(mode);
   FileStream stream;
-  if (mode != 'W' && !file_exists(path)) return stream;
   for (int attempt = 0; attempt < tries && !stream.is_open(); ++attempt) {
+    // A read of a file that is not there (or cannot be read) gives up without waiting. The
+    // first attempt stands in for that test, since the usual file opens at once; only when
+    // it failed is existence looked at, before any pause.
+    if (attempt == 1 && mode != 'W' && !file_exists(path)) return stream;
     if (attempt > 0 && kProfile.retry_pause_ms > 0) {
       delay_ms(static_cast<unsigned>(kProfile.retry_pause_ms));
     }
