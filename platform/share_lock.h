@@ -9,8 +9,11 @@
 // fail either, announcing and looking happen behind a gate byte: exclusively for a writable
 // descriptor, shared (which still shuts out every writer) for a read-only one. Only two
 // read-only opens racing each other can both fail, and then a retry settles it. An open
-// that cannot pass the gate in a few milliseconds goes on without it. The locks belong to the open file description, so two opens in one process
-// conflict like two processes, and they go when the descriptor is closed.
+// that cannot pass the gate in a few milliseconds goes on without it. A read-only open takes
+// the gate in the same call as its announcements next to it, so that a deny-write read (every
+// file the checker scans) costs four lock calls. The locks belong to the open file
+// description, so two opens in one process conflict like two processes, and they go when the
+// descriptor is closed.
 //
 // Shared locks need a descriptor open for reading and exclusive ones a descriptor open for
 // writing, so every stream is opened with read access, and writing ones with both.

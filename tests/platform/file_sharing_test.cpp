@@ -194,6 +194,139 @@ TEST_F(Sharing, OfTwoSimultaneousExclusiveOpensExactlyOneWins) {
   EXPECT_EQ(neither, 0);
 }
 
+// A scanning read (deny-write) and an exclusive update open at the same moment, many times
+// over: the read takes its gate in one call with an announcement, and still exactly one of
+// the two gets the file.
+TEST_F(Sharing, OfAReaderAndAWriterOpeningTogetherExactlyOneWins) {
+  write_file("C:\\RACE.DAT", "data");
+  SlowLockHost slow(posix_host());
+  HostCallsScope scope(slow);   // the child inherits it with the fork
+  int both = 0, neither = 0;
+  for (int round = 0; round < 100; ++round) {
+    int go[2], result[2], done[2];
+    ASSERT_EQ(pipe(go), 0);
+    ASSERT_EQ(pipe(result), 0);
+    ASSERT_EQ(pipe(done), 0);
+    // The two sides swap every round, so either may be the one that starts a moment later.
+    const bool child_reads = round % 2 == 0;
+    const Open reader{OpenMode::read, Share::deny_write};
+    const Open writer{OpenMode::update, Share::deny_read_write};
+    const Open child_open = child_reads ? reader : writer;
+    const Open my_open = child_reads ? writer : reader;
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      char byte;
+      if (read(go[0], &byte, 1) != 1) _exit(2);
+      FileStream f;
+      char won = f.open("C:\\RACE.DAT", child_open.mode, child_open.share) == DosError::ok
+                     ? 'y'
+                     : 'n';
+      if (write(result[1], &won, 1) != 1) _exit(3);
+      if (read(done[0], &byte, 1) < 0) _exit(4);
+      _exit(0);
+    }
+    ASSERT_EQ(write(go[1], "g", 1), 1);
+    FileStream mine;
+    bool i_won = mine.open("C:\\RACE.DAT", my_open.mode, my_open.share) == DosError::ok;
+    char child_won = 0;
+    ASSERT_EQ(read(result[0], &child_won, 1), 1);
+    (void)mine.close();
+    ASSERT_EQ(write(done[1], "d", 1), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    for (int fd : {go[0], go[1], result[0], result[1], done[0], done[1]}) close(fd);
+    if (i_won && child_won == 'y') ++both;
+    if (!i_won && child_won == 'n') ++neither;
+  }
+  EXPECT_EQ(both, 0);
+  EXPECT_EQ(neither, 0);
+}
+
+// Counts the lock calls.
+class CountingLockHost : public ForwardingHostCalls {
+ public:
+  using ForwardingHostCalls::ForwardingHostCalls;
+  int fcntl_lock(int fd, int command, struct flock* lock) override {
+    ++calls;
+    return ForwardingHostCalls::fcntl_lock(fd, command, lock);
+  }
+  int calls = 0;
+};
+
+// Which bytes of a file another open description sees held, as "0:shared 1:free ...".
+std::string lock_bytes(int probe) {
+  const off_t base = 0x7FFFFFFFFFFFFFBF;
+  std::string out;
+  for (int b = 0; b <= 4; ++b) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = base + b;
+    lock.l_len = 1;
+    EXPECT_EQ(fcntl(probe, F_OFD_GETLK, &lock), 0);
+    out += std::to_string(b) + ":" +
+           (lock.l_type == F_UNLCK ? "free" : lock.l_type == F_RDLCK ? "shared" : "exclusive") +
+           " ";
+  }
+  return out;
+}
+
+// Neighbouring lock bytes go in one call: a scanning read and a store's exclusive open take
+// four lock calls each, and hold exactly their bytes afterwards.
+TEST_F(Sharing, TheUsualOpensTakeFourLockCalls) {
+  write_file("C:\\FILE.DAT", "data");
+  int probe = ::open(host_path("C:\\FILE.DAT").c_str(), O_RDONLY);
+  ASSERT_GE(probe, 0);
+  CountingLockHost counting(posix_host());
+  HostCallsScope scope(counting);
+  {
+    FileStream reader;
+    ASSERT_EQ(reader.open("C:\\FILE.DAT", OpenMode::read, Share::deny_write), DosError::ok);
+    EXPECT_EQ(counting.calls, 4);
+    EXPECT_EQ(lock_bytes(probe), "0:shared 1:free 2:free 3:shared 4:free ");
+  }
+  counting.calls = 0;
+  {
+    FileStream store;
+    ASSERT_EQ(store.open("C:\\FILE.DAT", OpenMode::update, Share::deny_read_write),
+              DosError::ok);
+    EXPECT_EQ(counting.calls, 4);
+    EXPECT_EQ(lock_bytes(probe), "0:shared 1:shared 2:shared 3:shared 4:free ");
+  }
+  EXPECT_EQ(lock_bytes(probe), "0:free 1:free 2:free 3:free 4:free ");
+  ::close(probe);
+}
+
+// A read that finds the gate held (by a writer that stopped inside its open) waits for it
+// as long as any open does, then goes on without it: it gets the file, holds its own bytes
+// and takes nothing of the gate.
+TEST_F(Sharing, AReadThatFindsTheGateHeldGoesOnWithoutIt) {
+  write_file("C:\\FILE.DAT", "data");
+  int holder = ::open(host_path("C:\\FILE.DAT").c_str(), O_RDWR);
+  int probe = ::open(host_path("C:\\FILE.DAT").c_str(), O_RDONLY);
+  ASSERT_GE(holder, 0);
+  ASSERT_GE(probe, 0);
+  struct flock gate {};
+  gate.l_type = F_WRLCK;
+  gate.l_whence = SEEK_SET;
+  gate.l_start = 0x7FFFFFFFFFFFFFBF + 4;
+  gate.l_len = 1;
+  ASSERT_EQ(fcntl(holder, F_OFD_SETLK, &gate), 0);
+  for (Share share : {Share::deny_write, Share::deny_none}) {
+    FileStream reader;
+    ASSERT_EQ(reader.open("C:\\FILE.DAT", OpenMode::read, share), DosError::ok);
+    EXPECT_EQ(lock_bytes(probe), share == Share::deny_write
+                                     ? "0:shared 1:free 2:free 3:shared 4:exclusive "
+                                     : "0:shared 1:free 2:free 3:free 4:exclusive ");
+  }
+  gate.l_type = F_UNLCK;
+  ASSERT_EQ(fcntl(holder, F_OFD_SETLK, &gate), 0);
+  EXPECT_EQ(lock_bytes(probe), "0:free 1:free 2:free 3:free 4:free ");
+  ::close(holder);
+  ::close(probe);
+}
+
 // The example of docs/file-sharing-locks.md: which lock bytes each open holds, as the host
 // reports them to a separate open file description that asks.
 TEST_F(Sharing, TheLockBytesOfTheWorkedExample) {
