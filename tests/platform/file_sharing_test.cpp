@@ -199,7 +199,19 @@ TEST_F(Sharing, OfTwoSimultaneousExclusiveOpensExactlyOneWins) {
 // the two gets the file.
 TEST_F(Sharing, OfAReaderAndAWriterOpeningTogetherExactlyOneWins) {
   write_file("C:\\RACE.DAT", "data");
-  SlowLockHost slow(posix_host());
+  // Pauses after every lock call, so that an announcement and the look after it are far
+  // apart and the other side can come in between.
+  class EveryLockSlow : public ForwardingHostCalls {
+   public:
+    using ForwardingHostCalls::ForwardingHostCalls;
+    int fcntl_lock(int fd, int command, struct flock* lock) override {
+      int result = ForwardingHostCalls::fcntl_lock(fd, command, lock);
+      struct timespec pause = {0, 200000};
+      ::nanosleep(&pause, nullptr);
+      return result;
+    }
+  };
+  EveryLockSlow slow(posix_host());
   HostCallsScope scope(slow);   // the child inherits it with the fork
   int both = 0, neither = 0;
   for (int round = 0; round < 100; ++round) {
