@@ -59,7 +59,10 @@ int dupe_db_open(std::string_view base, DupeDatabase& db, char mode) {
       !open_store_file(store_file_name(base, ".IXX"), mode, db.ixx_file) ||
       !open_store_file(store_file_name(base, ".IZX"), mode, db.izx_file))
     return fail(db);
-  if (!update) return load_free_list(db) ? 0 : fail(db);
+  if (!update) {
+    for (FileStream* stream : {&db.idx_file, &db.ixx_file, &db.izx_file}) hold_read_only_stream(*stream);
+    return load_free_list(db) ? 0 : fail(db);
+  }
 
   // A run that never closed: its journal puts the store back first (the streams have read
   // nothing yet, so they see the repaired files), then a saving of an earlier build, if any.
@@ -68,28 +71,30 @@ int dupe_db_open(std::string_view base, DupeDatabase& db, char mode) {
   if (restore_saved(db, idx_tail) == RestoreResult::failed) return fail(db);
 
   db.writable = true;
-  journal_begin_run(db);
+  if (!journal_begin_run(db)) return fail(db);
   // Whoever holds the lock and finds DUPE.IDX empty creates the store: a store that another
   // checker created meanwhile is not empty, and is opened as it is. The creation is a
   // journaled run of its own, committed at once: cut short, it is undone and DUPE.IDX is
   // empty again; done, the run goes on from the new store.
-  if (db.idx_file.size() == 0) {
-    if (!init_database(db) || !db.idx_file.sync() || !db.ixx_file.sync() || !journal_commit(db))
+  if (db.journal->open_length[0] == 0) {
+    if (!init_database(db) || !db.idx_file.sync() || !db.ixx_file.sync() || !journal_commit(db) ||
+        !journal_begin_run(db))
       return fail(db);
-    journal_begin_run(db);
   }
   if (!load_free_list(db)) return fail(db);
   // Bytes behind a DUPE.IDX put back from DUPE.SAV came from the run that never closed; they
   // are free.
   if (idx_tail >= 0) {
-    const std::int64_t end = db.idx_file.size();
+    const std::int64_t end = db.journal->open_length[0];
     if (end > idx_tail)
       add_free_block(db.free_list, static_cast<std::int32_t>(idx_tail),
                      static_cast<std::int32_t>(end - idx_tail));
   }
-  journal_attach_stream(db, db.idx_file);
-  journal_attach_stream(db, db.ixx_file);
-  journal_attach_stream(db, db.izx_file);
+  journal_attach_stream(db, JournalFile::idx);
+  journal_attach_stream(db, JournalFile::ixx);
+  journal_attach_stream(db, JournalFile::izx);
+  // A stream that failed on the way (a size it could not measure) is not trusted with a run.
+  if (db.idx_file.error() || db.ixx_file.error() || db.izx_file.error()) return fail(db);
   return 0;
 }
 

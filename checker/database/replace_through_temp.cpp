@@ -34,7 +34,8 @@ bool replace_through_temp(DupeDatabase& db, StoreFile which,
   const bool replaced = replace_file(temp, name) == DosError::ok;
   if (!replaced) (void)delete_file(temp);
   const bool reopened = open_store_file(name, 'w', field);
-  if (reopened) journal_attach_stream(db, field);
+  if (reopened && db.journal->active)
+    journal_attach_stream(db, which == StoreFile::ixx ? JournalFile::ixx : JournalFile::izx);
   return replaced && reopened;
 }
 

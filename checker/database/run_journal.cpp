@@ -40,8 +40,6 @@ bool keep_original(DupeDatabase& db, RunJournal& journal, JournalFile file, std:
   return true;
 }
 
-bool streams_hold_changes(const RunJournal&) { return false; }
-
 }  // namespace
 
 std::string journal_name(std::string_view base) {
@@ -50,20 +48,23 @@ std::string journal_name(std::string_view base) {
   return name;
 }
 
-void journal_begin_run(DupeDatabase& db) {
+bool journal_begin_run(DupeDatabase& db) {
   RunJournal& journal = *db.journal;
   journal_end_run(db);
-  journal.active = true;
   journal.name = journal_name(db.base_name);
   journal.open_length = {db.idx_file.size(), db.ixx_file.size(), db.izx_file.size()};
+  // A size the host could not give comes back as a guess; never record one.
+  if (db.idx_file.error() || db.ixx_file.error() || db.izx_file.error()) return false;
+  for (std::int64_t length : journal.open_length)
+    if (length < 0 || length > INT32_MAX) return false;
+  journal.active = true;
+  return true;
 }
 
 bool journal_start(DupeDatabase& db) {
   RunJournal& journal = *db.journal;
   if (!journal.active || journal.broken) return false;
   if (journal.started) return true;
-  for (std::int64_t length : journal.open_length)
-    if (length < 0 || length > INT32_MAX) return false;
   // Exclusive, and emptied: a journal left here was rolled back at open, so any file of that
   // name is stale.
   if (journal.stream.open(journal.name, OpenMode::create, Share::deny_read_write) != DosError::ok)
@@ -105,7 +106,7 @@ bool journal_before_change(DupeDatabase& db, JournalFile file, std::int64_t offs
     for (const JournalRanges::Range& piece : journal.journaled[id].missing(offset, end))
       if (!keep_original(db, journal, file, piece.first, piece.second)) return false;
   }
-  return streams_hold_changes(journal) || journal_write_pending(journal);
+  return journal.held[id] || journal_write_pending(journal);
 }
 
 bool journal_before_replace(DupeDatabase& db, JournalFile file) {
@@ -116,7 +117,18 @@ bool journal_before_replace(DupeDatabase& db, JournalFile file) {
          journal_write_pending(journal);
 }
 
-void journal_attach_stream(DupeDatabase&, FileStream&) {}
+void journal_attach_stream(DupeDatabase& db, JournalFile file) {
+  RunJournal* journal = db.journal.get();
+  HeldChanges policy;
+  policy.before_write_back = [journal] { return journal_write_pending(*journal); };
+  journal->held[static_cast<int>(file)] = store_stream(db, file).hold_changes(std::move(policy));
+}
+
+void hold_read_only_stream(FileStream& stream) {
+  HeldChanges policy;
+  policy.before_write_back = [] { return false; };
+  (void)stream.hold_changes(std::move(policy));
+}
 
 bool journal_commit(DupeDatabase& db) {
   RunJournal& journal = *db.journal;
@@ -133,6 +145,7 @@ void journal_end_run(DupeDatabase& db) {
   journal.started = false;
   journal.header_written = false;
   journal.broken = false;
+  journal.held = {};
   for (JournalRanges& ranges : journal.journaled) ranges.clear();
   journal.pending.clear();
 }

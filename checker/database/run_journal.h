@@ -39,6 +39,9 @@ struct RunJournal {
   bool started = false;   // DUPE.JNL has been created for this run
   bool header_written = false;
   bool broken = false;    // a write to the journal failed: nothing more may reach the store
+  // Per file: its stream holds its changes until the hook has written the journal, so the
+  // pending entries may wait for that hook.
+  std::array<bool, JOURNAL_FILES> held{};
   std::array<std::int64_t, JOURNAL_FILES> open_length{};
   std::array<JournalRanges, JOURNAL_FILES> journaled;
   std::vector<JournalEntry> pending;   // read, not yet in the journal
@@ -49,8 +52,10 @@ struct RunJournal {
 std::string journal_name(std::string_view base);   // base + ".JNL"
 
 // Starts journaling for a run that may change the store: records the three files' current
-// lengths as the lengths at open. Nothing is written until the first change.
-void journal_begin_run(DupeDatabase& db);
+// lengths as the lengths at open. Nothing is written until the first change. false when a
+// length cannot be measured (or passes 2^31 - 1); the store must then not be used, since a
+// rollback would cut its files to wrong lengths.
+[[nodiscard]] bool journal_begin_run(DupeDatabase& db);
 
 // Makes sure DUPE.JNL exists for this run (created exclusive, emptied if stale). false when
 // it cannot be created; the run must then change nothing.
@@ -74,9 +79,15 @@ void journal_begin_run(DupeDatabase& db);
 // journal is then broken and every later call fails too.
 [[nodiscard]] bool journal_write_pending(RunJournal& journal);
 
-// Puts a store stream in the mode it is used in while the run journals: its changes held in
-// memory until before_write_back has written the journal (when the stream supports that).
-void journal_attach_stream(DupeDatabase& db, FileStream& stream);
+// Puts one of the store's streams in held mode (platform/file_stream.h): its changes stay in
+// memory until its before_write_back hook has written the pending entries and synced the
+// journal. Called at open and after a replace opened the file anew. A stream that cannot
+// hold its changes writes them through, and its entries are then written at once.
+void journal_attach_stream(DupeDatabase& db, JournalFile file);
+
+// Held mode for a store opened read only: a cache of the files' blocks for the lookups; its
+// hook refuses every write-back (such a store writes nothing).
+void hold_read_only_stream(FileStream& stream);
 
 // The clean close's commit: closes and deletes DUPE.JNL (nothing when it was never
 // started). false when the delete failed (the next open rolls the run back).

@@ -1,0 +1,309 @@
+// The run's rollback journal DUPE.JNL: its bytes, what an open does with a journal that is
+// whole, torn or damaged, and that the rollback survives failures and crashes of its own.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "checker/database/journal_format.h"
+#include "checker/database/journal_ranges.h"
+#include "checker/database/run_journal.h"
+#include "store_fixture.h"
+#include "tests/support/docs_golden.h"
+
+namespace vx {
+namespace {
+
+class StoreJournal : public StoreTest {
+ protected:
+  // Fills a store cleanly, then starts a run that changes a lot (splits, a doubling, records
+  // in old free stretches) and leaves it without its close. Returns the bytes at that open.
+  StoreBytes leave_half_done_run() {
+    open();
+    for (std::uint32_t key = 1; key <= 120; ++key) insert(key * 0x9E3779B1u, key);
+    close();
+    const StoreBytes at_open = store_bytes();
+    open();
+    for (std::uint32_t key = 121; key <= 300; ++key) insert(key * 0x9E3779B1u, key);
+    for (std::uint32_t key = 1; key <= 30; ++key) insert(key * 0x9E3779B1u, 7 * key);
+    abandon(db_);
+    return at_open;
+  }
+};
+
+Bytes golden(const std::string& name) {
+  const std::string text =
+      test::golden_from_page(std::string(VX_SOURCE_DIR) + "/docs/duplicate-store.md", name);
+  return Bytes(text.begin(), text.end());
+}
+
+bool ends_with(const char* text, const char* tail) {
+  const std::size_t n = std::strlen(text), m = std::strlen(tail);
+  return n >= m && std::strcmp(text + n - m, tail) == 0;
+}
+
+// Refuses to delete the journal: a close then does all its work but the commit.
+class KeepJournalHost : public ForwardingHostCalls {
+ public:
+  KeepJournalHost() : ForwardingHostCalls(posix_host()) {}
+  int unlink(const char* p) override {
+    if (ends_with(p, "DUPE.JNL")) {
+      errno = EACCES;
+      return -1;
+    }
+    return inner().unlink(p);
+  }
+  int fsync(int) override { return 0; }
+};
+
+TEST_F(StoreJournal, WorkedExampleIsTheJournalOfOneInsertionIntoANewStore) {
+  open();
+  close();   // a new store: 2, 4 and 13 bytes
+  const StoreBytes at_open = store_bytes();
+  KeepJournalHost keep;
+  {
+    HostCallsScope scope(keep);
+    open();
+    insert(0xAAAAAAAAu, 100);
+    close();   // everything written, the journal not deleted
+  }
+  const Bytes journal = file("DUPE.JNL");
+  EXPECT_EQ(journal, golden("dupe-jnl-one-insertion"));
+  EXPECT_EQ(journal.size(), 67u);
+  JournalContents contents;
+  ASSERT_EQ(parse_journal(journal, contents), JournalParse::ok);
+  EXPECT_EQ(contents.lengths, (std::array<std::uint32_t, 3>{2, 4, 13}));
+  ASSERT_EQ(contents.entries.size(), 2u);
+  EXPECT_EQ(contents.entries[0], (JournalEntry{1, 0, at_open.ixx}));
+  EXPECT_EQ(contents.entries[1], (JournalEntry{2, 0, at_open.izx}));
+  // The next open finds the journal and puts the new store back.
+  open();
+  EXPECT_FALSE(exists("DUPE.JNL"));
+  EXPECT_EQ(lookup(0xAAAAAAAAu), (std::vector<std::int32_t>{0}));
+  close();
+  EXPECT_EQ(store_bytes().idx, at_open.idx);
+  EXPECT_EQ(store_bytes().ixx, at_open.ixx);
+  EXPECT_EQ(store_bytes().izx, at_open.izx);
+}
+
+TEST(JournalFormat, EntriesUpToTheFirstTornOrDamagedOne) {
+  Bytes bytes;
+  append_journal_header(bytes, {10, 8, 13});
+  const Bytes one{1, 2, 3}, two{4, 5, 6, 7};
+  append_journal_entry(bytes, 0, 4, one.data(), 3);
+  const std::size_t second = bytes.size();
+  append_journal_entry(bytes, 1, 4, two.data(), 4);
+  JournalContents contents;
+  ASSERT_EQ(parse_journal(bytes, contents), JournalParse::ok);
+  EXPECT_EQ(contents.entries, (std::vector<JournalEntry>{{0, 4, one}, {1, 4, two}}));
+  // Every cut inside the second entry leaves the first alone.
+  for (std::size_t cut = second; cut < bytes.size(); ++cut) {
+    ASSERT_EQ(parse_journal(Bytes(bytes.begin(), bytes.begin() + cut), contents), JournalParse::ok);
+    EXPECT_EQ(contents.entries, (std::vector<JournalEntry>{{0, 4, one}})) << "cut at " << cut;
+  }
+  // A changed byte anywhere in the second entry, or an entry past its file's length at open.
+  for (std::size_t at = second; at < bytes.size(); ++at) {
+    Bytes broken = bytes;
+    broken[at] ^= 0x01;
+    ASSERT_EQ(parse_journal(broken, contents), JournalParse::ok);
+    EXPECT_EQ(contents.entries.size(), 1u) << "byte " << at;
+  }
+  Bytes beyond(bytes.begin(), bytes.begin() + second);
+  append_journal_entry(beyond, 0, 8, two.data(), 4);   // 8 + 4 > 10
+  ASSERT_EQ(parse_journal(beyond, contents), JournalParse::ok);
+  EXPECT_EQ(contents.entries.size(), 1u);
+  // The header: short, or any byte changed.
+  for (std::size_t cut = 0; cut < JOURNAL_HEADER_BYTES; ++cut)
+    EXPECT_EQ(parse_journal(Bytes(bytes.begin(), bytes.begin() + cut), contents), JournalParse::header_bad);
+  for (std::size_t at = 0; at < JOURNAL_HEADER_BYTES; ++at) {
+    Bytes broken = bytes;
+    broken[at] ^= 0x80;
+    EXPECT_EQ(parse_journal(broken, contents), JournalParse::header_bad) << "byte " << at;
+  }
+}
+
+TEST(JournalRangesTest, MissingPiecesAndMerging) {
+  JournalRanges set;
+  using R = std::vector<JournalRanges::Range>;
+  EXPECT_EQ(set.missing(0, 10), (R{{0, 10}}));
+  set.add(10, 20);
+  set.add(30, 40);
+  EXPECT_EQ(set.missing(0, 50), (R{{0, 10}, {20, 30}, {40, 50}}));
+  EXPECT_EQ(set.missing(12, 18), R{});
+  EXPECT_EQ(set.missing(15, 35), (R{{20, 30}}));
+  EXPECT_EQ(set.missing(5, 5), R{});
+  set.add(20, 30);   // touches both: one range
+  EXPECT_EQ(set.size(), 1u);
+  EXPECT_TRUE(set.holds(10, 40));
+  set.add(5, 12);
+  set.add(38, 45);
+  EXPECT_EQ(set.size(), 1u);
+  EXPECT_EQ(set.missing(0, 50), (R{{0, 5}, {45, 50}}));
+  set.add(60, 70);
+  set.add(0, 100);   // swallows everything
+  EXPECT_EQ(set.size(), 1u);
+  EXPECT_EQ(set.missing(0, 100), R{});
+}
+
+TEST_F(StoreJournal, RollbackRestoresBytesAndLengthsExactly) {
+  const StoreBytes at_open = leave_half_done_run();
+  const StoreBytes left = store_bytes();
+  ASSERT_TRUE(exists("DUPE.JNL"));
+  ASSERT_GT(left.idx.size(), at_open.idx.size());
+  ASSERT_GT(left.ixx.size(), at_open.ixx.size());   // the directory doubled
+  open();
+  EXPECT_FALSE(exists("DUPE.JNL"));
+  EXPECT_EQ(store_bytes().idx, at_open.idx);
+  EXPECT_EQ(store_bytes().ixx, at_open.ixx);
+  EXPECT_EQ(store_bytes().izx, at_open.izx);
+  EXPECT_EQ(lookup(200 * 0x9E3779B1u), (std::vector<std::int32_t>{0}));
+  EXPECT_EQ(lookup(7 * 0x9E3779B1u), (std::vector<std::int32_t>{1, 7}));
+  close();
+  EXPECT_EQ(store_bytes().idx, at_open.idx);
+  EXPECT_EQ(store_bytes().ixx, at_open.ixx);
+  EXPECT_EQ(store_bytes().izx, at_open.izx);
+}
+
+TEST_F(StoreJournal, TornLastEntryIsIgnored) {
+  const StoreBytes at_open = leave_half_done_run();
+  const Bytes journal = file("DUPE.JNL");
+  JournalContents contents;
+  ASSERT_EQ(parse_journal(journal, contents), JournalParse::ok);
+  ASSERT_GE(contents.entries.size(), 2u);
+  // A last entry cut short, as a write of the journal cut by a crash leaves it (the store then
+  // had none of that entry's changes): the entries before it still roll the store back.
+  const JournalEntry& last = contents.entries.back();
+  Bytes torn(journal.begin(), journal.end() - 4 - static_cast<std::ptrdiff_t>(last.bytes.size() / 2));
+  put_file("DUPE.JNL", torn);
+  // The range of the torn entry never changed in such a store: give it its original bytes.
+  StoreBytes left = store_bytes();
+  Bytes& target = last.file == 0 ? left.idx : last.file == 1 ? left.ixx : left.izx;
+  std::copy(last.bytes.begin(), last.bytes.end(), target.begin() + last.offset);
+  put_file("DUPE.IDX", left.idx);
+  put_file("DUPE.IXX", left.ixx);
+  put_file("DUPE.IZX", left.izx);
+  open();
+  close();
+  EXPECT_FALSE(exists("DUPE.JNL"));
+  EXPECT_EQ(store_bytes().idx, at_open.idx);
+  EXPECT_EQ(store_bytes().ixx, at_open.ixx);
+  EXPECT_EQ(store_bytes().izx, at_open.izx);
+}
+
+TEST_F(StoreJournal, DamagedHeaderDeletesTheJournalAndLeavesTheStore) {
+  open();
+  for (std::uint32_t key = 1; key <= 60; ++key) insert(key, key);
+  close();
+  const StoreBytes store = store_bytes();
+  Bytes header;
+  append_journal_header(header, {static_cast<std::uint32_t>(store.idx.size()), 4, 13});
+  const Bytes entry_bytes(4, 0xEE);
+  append_journal_entry(header, 1, 0, entry_bytes.data(), 4);
+  const Bytes damaged[] = {
+      Bytes(header.begin(), header.begin() + 10),   // short
+      [&] { Bytes b = header; b[3] ^= 0x20; return b; }(),    // magic
+      [&] { Bytes b = header; b[9] ^= 0x01; return b; }(),    // a length
+      [&] { Bytes b = header; b[22] ^= 0x01; return b; }(),   // its CRC
+      Bytes{},
+  };
+  for (const Bytes& journal : damaged) {
+    put_file("DUPE.JNL", journal);
+    open();
+    EXPECT_FALSE(exists("DUPE.JNL")) << journal.size();
+    close();
+    EXPECT_EQ(store_bytes().idx, store.idx);
+    EXPECT_EQ(store_bytes().ixx, store.ixx);
+    EXPECT_EQ(store_bytes().izx, store.izx);
+  }
+}
+
+// Fails the Nth host call of a file or directory (EIO), counting from the scope's start.
+class FailNthCallHost : public ForwardingHostCalls {
+ public:
+  explicit FailNthCallHost(long fail_at) : ForwardingHostCalls(posix_host()), fail_at_(fail_at) {}
+  long calls() const { return calls_; }
+  int open(const char* p, int f, mode_t m) override { return hit() ? -1 : inner().open(p, f, m); }
+  int close(int fd) override {
+    if (hit()) {
+      inner().close(fd);   // the descriptor goes all the same, as with a real failed close
+      return -1;
+    }
+    return inner().close(fd);
+  }
+  ssize_t read(int fd, void* b, size_t n) override { return hit() ? -1 : inner().read(fd, b, n); }
+  ssize_t write(int fd, const void* b, size_t n) override { return hit() ? -1 : inner().write(fd, b, n); }
+  ssize_t pread(int fd, void* b, size_t n, off_t o) override { return hit() ? -1 : inner().pread(fd, b, n, o); }
+  ssize_t pwrite(int fd, const void* b, size_t n, off_t o) override {
+    return hit() ? -1 : inner().pwrite(fd, b, n, o);
+  }
+  int fstat(int fd, struct stat* st) override { return hit() ? -1 : inner().fstat(fd, st); }
+  int fsync(int) override { return hit() ? -1 : 0; }
+  int ftruncate(int fd, off_t l) override { return hit() ? -1 : inner().ftruncate(fd, l); }
+  int stat(const char* p, struct stat* st) override { return hit() ? -1 : inner().stat(p, st); }
+  int lstat(const char* p, struct stat* st) override { return hit() ? -1 : inner().lstat(p, st); }
+  int unlink(const char* p) override { return hit() ? -1 : inner().unlink(p); }
+  int rename(const char* f, const char* t) override { return hit() ? -1 : inner().rename(f, t); }
+  int link(const char* f, const char* t) override { return hit() ? -1 : inner().link(f, t); }
+
+ private:
+  bool hit() {
+    if (++calls_ != fail_at_) return false;
+    errno = EIO;
+    return true;
+  }
+  long fail_at_;
+  long calls_ = 0;
+};
+
+TEST_F(StoreJournal, HostFailureAtEveryCallOfTheRepairLeavesAJournalThatStillRollsBack) {
+  const StoreBytes at_open = leave_half_done_run();
+  const StoreBytes left = store_bytes();
+  const Bytes journal = file("DUPE.JNL");
+  auto put_back_the_cut_short_run = [&] {
+    put_file("DUPE.IDX", left.idx);
+    put_file("DUPE.IXX", left.ixx);
+    put_file("DUPE.IZX", left.izx);
+    put_file("DUPE.JNL", journal);
+  };
+  FailNthCallHost counting(-1);
+  {
+    HostCallsScope scope(counting);
+    open();
+  }
+  ASSERT_FALSE(exists("DUPE.JNL"));
+  close();
+  const long total = counting.calls();
+  ASSERT_GT(total, 10);
+  for (long n = 1; n <= total; ++n) {
+    put_back_the_cut_short_run();
+    const std::string where = "call " + std::to_string(n) + " of " + std::to_string(total);
+    int opened;
+    {
+      FailNthCallHost failing(n);
+      HostCallsScope scope(failing);
+      opened = dupe_db_open(base(), db_, 'w');
+    }
+    if (opened == 0) {
+      // The failure hit nothing the repair needed: it is done.
+      EXPECT_FALSE(exists("DUPE.JNL")) << where;
+      EXPECT_EQ(store_bytes().idx, at_open.idx) << where;
+      close();
+    } else if (exists("DUPE.JNL")) {
+      EXPECT_EQ(file("DUPE.JNL"), journal) << where;   // the journal is never changed
+    } else {
+      // The repair was done and the journal gone before the failure: the store is back.
+      EXPECT_EQ(store_bytes().idx, at_open.idx) << where;
+      EXPECT_EQ(store_bytes().ixx, at_open.ixx) << where;
+      EXPECT_EQ(store_bytes().izx, at_open.izx) << where;
+    }
+    open();
+    EXPECT_FALSE(exists("DUPE.JNL")) << where;
+    close();
+    ASSERT_EQ(store_bytes().idx, at_open.idx) << where;
+    ASSERT_EQ(store_bytes().ixx, at_open.ixx) << where;
+    ASSERT_EQ(store_bytes().izx, at_open.izx) << where;
+  }
+}
+
+}  // namespace
+}  // namespace vx
