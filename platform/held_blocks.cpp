@@ -69,7 +69,8 @@ HeldBlocks::Block& HeldBlocks::allocate(std::int64_t number) {
   }
   Block& block = blocks_[slot];
   block.slot = slot;
-  block.data = std::make_unique<unsigned char[]>(kBlockSize);   // zeroed: a gap reads as zeros
+  // Not zeroed: only data[0, valid) is ever read, and extend() zeroes a gap as it is taken in.
+  block.data = std::make_unique_for_overwrite<unsigned char[]>(kBlockSize);
   block.number = number;
   block.valid = 0;
   block.dirty_begin = block.dirty_end = 0;
