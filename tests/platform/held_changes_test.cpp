@@ -3,6 +3,7 @@
 // can stop it; a write-back goes in file order, adjacent changes in one pwrite; blocks are
 // read only when needed; reads see the held changes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -411,6 +412,26 @@ TEST_F(Held, SwitchingWritesBufferedChangesBackFirst) {
   EXPECT_EQ(calls, 0);
   EXPECT_EQ(second, 1);
   EXPECT_EQ(read_file("C:\\H.BIN"), "012abc6X89");
+}
+
+// Blocks past 4 GiB are found through the index's second level; they work like any other.
+TEST_F(Held, BlocksFarPastTheStartWork) {
+  write_file("C:\\H.BIN", "start");
+  FileStream f;
+  open_held(f);
+  const std::int64_t far = (std::int64_t{5} << 30) + 4000;   // across a block boundary
+  write_at(f, far, "far away");
+  write_at(f, 2, "A");
+  EXPECT_EQ(f.size(), far + 8);
+  EXPECT_EQ(read_at(f, far - 2, 12), std::string(2, '\0') + "far away");
+  EXPECT_EQ(read_at(f, 0, 5), "stArt");
+  EXPECT_EQ(read_at(f, (std::int64_t{3} << 30), 4), std::string(4, '\0')) << "the gap";
+  ASSERT_TRUE(f.flush());
+  EXPECT_EQ(read_at(f, far, 8), "far away");
+  ASSERT_EQ(f.close(), DosError::ok);
+  struct stat st;
+  ASSERT_EQ(::stat(host_path("C:\\H.BIN").c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, far + 8);
 }
 
 // Thousands of random reads and writes (small and large, inside the file, across its end and
