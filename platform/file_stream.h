@@ -120,9 +120,9 @@ class FileStream {
   //    write that covers every byte the file has on disk in a block, or lands past the
   //    file's end on disk, reads nothing; a partial write inside the file reads its block.
   //  - A write-back (before_write_back first) writes every changed byte in file order, so a
-  //    growing file grows front to back, and adjacent changed blocks whose changes meet go
-  //    out as one pwrite of up to 1 MiB. Bytes between changes in one block are written with
-  //    them, as they are.
+  //    growing file grows front to back, and adjacent changed blocks go out as one pwrite of
+  //    up to 1 MiB, from the first changed byte of the first to the last of the last. The
+  //    unchanged bytes between changes in such a stretch are written too, as they are.
   //  - A write-back the host refuses leaves the stream failed (last_error() says why:
   //    disk_full, write_fault, ...). The bytes of a refused pwrite are then unknown: they
   //    may be in the file, partly or not at all, and their blocks are dropped, so later

@@ -275,8 +275,7 @@ bool HeldBlocks::write_slow(const unsigned char* data, std::size_t n) {
   return true;
 }
 
-bool HeldBlocks::write_run(std::int64_t at, std::size_t n) {
-  const unsigned char* data = scratch_.data();
+bool HeldBlocks::write_run(const unsigned char* data, std::int64_t at, std::size_t n) {
   while (n > 0) {
     ssize_t done = host().pwrite(c_.fd, data, n, at);
     if (done < 0 && errno == EINTR) continue;
@@ -303,29 +302,37 @@ bool HeldBlocks::write_back() {
   bool ok = true;
   std::size_t i = 0;
   while (i < dirty_numbers_.size()) {
-    // A run: blocks in a row whose changes meet at the block boundaries, one pwrite.
+    // A run: changed blocks in a row, one pwrite from the first change of the first to the
+    // last change of the last. The bytes between are written as they are: every block but
+    // the last one is full, so they are the file's own bytes.
     Block* first = find(dirty_numbers_[i]);
     const std::int64_t at = first->number * kBlock + first->dirty_begin;
-    std::size_t length = first->dirty_end - first->dirty_begin;
     std::size_t j = i + 1;
-    Block* previous = first;
-    while (j < dirty_numbers_.size() && dirty_numbers_[j] == previous->number + 1 &&
-           previous->dirty_end == kBlockSize) {
+    Block* last = first;
+    while (j < dirty_numbers_.size() && dirty_numbers_[j] == last->number + 1 &&
+           last->valid == kBlockSize) {
       Block* next = find(dirty_numbers_[j]);
-      if (next->dirty_begin != 0 || length + next->dirty_end > kMaxWriteRun) break;
-      length += next->dirty_end;
-      previous = next;
+      if (next->number * kBlock + next->dirty_end - at > static_cast<std::int64_t>(kMaxWriteRun)) {
+        break;
+      }
+      last = next;
       ++j;
     }
-    if (scratch_.size() < length) scratch_.resize(length);
-    std::size_t filled = 0;
-    for (std::size_t r = i; r < j; ++r) {
-      Block* block = find(dirty_numbers_[r]);
-      const std::size_t part = block->dirty_end - block->dirty_begin;
-      std::memcpy(scratch_.data() + filled, block->data.get() + block->dirty_begin, part);
-      filled += part;
+    const auto length = static_cast<std::size_t>(last->number * kBlock + last->dirty_end - at);
+    const unsigned char* bytes = first->data.get() + first->dirty_begin;
+    if (j > i + 1) {
+      if (scratch_.size() < length) scratch_.resize(length);
+      std::size_t filled = 0;
+      for (std::size_t r = i; r < j; ++r) {
+        Block* block = find(dirty_numbers_[r]);
+        const std::size_t from = r == i ? block->dirty_begin : 0;
+        const std::size_t to = r + 1 == j ? block->dirty_end : kBlockSize;
+        std::memcpy(scratch_.data() + filled, block->data.get() + from, to - from);
+        filled += to - from;
+      }
+      bytes = scratch_.data();
     }
-    const bool written = write_run(at, length);
+    const bool written = write_run(bytes, at, length);
     disk_size_ = std::max(disk_size_, at + static_cast<std::int64_t>(length));
     for (std::size_t r = i; r < j; ++r) {
       Block* block = find(dirty_numbers_[r]);

@@ -126,7 +126,8 @@ class HeldBlocks {
   Block* load(std::int64_t number);
   // Zero-fills the gap from a block's end up to `upto` (a block offset).
   static void extend(Block& block, std::size_t upto);
-  bool write_run(std::int64_t at, std::size_t n);
+  // Writes n bytes at `at`; false (and the cursor failed) when the host refuses any of it.
+  bool write_run(const unsigned char* data, std::int64_t at, std::size_t n);
 };
 
 }  // namespace vx

@@ -239,26 +239,45 @@ TEST_F(Held, AWriteBackGoesInFileOrderAdjacentBlocksInOnePwrite) {
   open_held(f);
   RecordingHost recorder(posix_host());
   HostCallsScope scope(recorder);
-  // Growth past the end written back to front: blocks 7, 6, 5 and 4 entirely, then a record
-  // in block 1 and one across blocks 9 and 10.
+  // Growth past the end written back to front: blocks 7, 6, 5 and 4 entirely, then records
+  // in blocks 2 and 1 and one across blocks 9 and 10.
   for (std::int64_t b = 7; b >= 4; --b) write_at(f, b * kBlock, std::string(kBlock, 'g'));
+  write_at(f, 2 * kBlock + 200, "more");
   write_at(f, kBlock + 100, "record");
   write_at(f, 10 * kBlock - 3, "straddle");
-  EXPECT_TRUE(recorder.reads.size() == 1 && recorder.reads[0].first == kBlock)
-      << "only the partial write inside the file reads its block";
+  const std::vector<std::pair<std::int64_t, std::size_t>> loaded = {{2 * kBlock, 4096},
+                                                                    {kBlock, 4096}};
+  EXPECT_EQ(recorder.reads, loaded) << "only the partial writes inside the file read";
   ASSERT_TRUE(f.flush());
   const std::vector<std::pair<std::int64_t, std::size_t>> expected = {
-      {kBlock + 100, 6},
+      {kBlock + 100, kBlock + 104},  // blocks 1 and 2, from one change to the other
       {4 * kBlock, 4 * kBlock},      // four adjacent whole blocks, one pwrite
       {10 * kBlock - 3, 8},          // the end of block 9 and the start of block 10
   };
   EXPECT_EQ(recorder.writes, expected);
   std::string model = pattern(3 * kBlock);
   model.replace(kBlock + 100, 6, "record");
+  model.replace(2 * kBlock + 200, 4, "more");
   model += std::string(kBlock, '\0') + std::string(4 * kBlock, 'g');
   model += std::string(2 * kBlock - 3, '\0') + "straddle";
   ASSERT_EQ(f.close(), DosError::ok);
   EXPECT_EQ(read_file("C:\\H.BIN"), model);
+}
+
+TEST_F(Held, ALongRunGoesOutInPiecesOfAtMostOneMebibyte) {
+  write_file("C:\\H.BIN", "");
+  FileStream f;
+  open_held(f);
+  RecordingHost recorder(posix_host());
+  HostCallsScope scope(recorder);
+  const std::string bytes = pattern((5 << 19) + 10);   // 2.5 MiB and a bit
+  write_at(f, 0, bytes);
+  ASSERT_EQ(f.close(), DosError::ok);
+  const std::vector<std::pair<std::int64_t, std::size_t>> expected = {
+      {0, 1 << 20}, {1 << 20, 1 << 20}, {2 << 20, (1 << 19) + 10}};
+  EXPECT_EQ(recorder.writes, expected);
+  EXPECT_TRUE(recorder.reads.empty());
+  EXPECT_EQ(read_file("C:\\H.BIN"), bytes);
 }
 
 TEST_F(Held, WritesReadOnlyTheBlocksTheyDoNotCover) {
