@@ -42,6 +42,23 @@ void fill_entry(std::string name, std::uint8_t attributes, const struct stat& st
   pack_time(st.st_mtime, entry.time, entry.date);
 }
 
+// An entry of a names-only search: the name and its attributes, nothing else.
+void fill_name(std::string name, std::uint8_t attributes, FindEntry& entry) {
+  entry.name = std::move(name);
+  entry.attributes = attributes;
+  entry.size = 0;
+  entry.time = 0;
+  entry.date = 0;
+}
+
+// The attributes a names-only search gives: those of host_attributes but read_only, which
+// only the entry's metadata could tell.
+std::uint8_t listed_attributes(std::string_view name, bool directory) {
+  std::uint8_t attributes = directory ? attr::directory : attr::archive;
+  if (!name.empty() && name.front() == '.') attributes |= attr::hidden;
+  return attributes;
+}
+
 }  // namespace
 
 struct DirSearch::State {
@@ -49,6 +66,7 @@ struct DirSearch::State {
   std::string host_dir;
   std::string pattern;
   std::uint8_t mask = 0;
+  Listing listing = Listing::full;
   int dots_left = 0;   // "." and ".." still to come
 
   ~State() {
@@ -60,7 +78,7 @@ DirSearch::DirSearch() = default;
 DirSearch::~DirSearch() = default;
 
 DosError DirSearch::first(std::string_view pattern, std::uint8_t attribute_mask,
-                          FindEntry& entry) {
+                          FindEntry& entry, Listing listing) {
   state_.reset();
   // The last component is the name pattern; what stands before it names the directory.
   std::size_t start = pattern.size() >= 2 && pattern[1] == ':' ? 2 : 0;
@@ -95,6 +113,7 @@ DosError DirSearch::first(std::string_view pattern, std::uint8_t attribute_mask,
   state->host_dir = host_root_prefix(host_dir);
   state->pattern = std::string(name_pattern);
   state->mask = attribute_mask;
+  state->listing = listing;
   state->dots_left = !dos.components.empty() && (attribute_mask & attr::directory) ? 2 : 0;
   state_ = std::move(state);
   return next(entry);
@@ -106,6 +125,10 @@ DosError DirSearch::next(FindEntry& entry) {
   while (s.dots_left > 0) {
     std::string name = s.dots_left-- == 2 ? "." : "..";
     if (!wildcard_match(s.pattern, name)) continue;
+    if (s.listing == Listing::names) {
+      fill_name(std::move(name), attr::directory, entry);
+      return DosError::ok;
+    }
     struct stat st;
     std::string path = (s.host_dir.empty() ? std::string("/") : s.host_dir + "/") + name;
     if (host().stat(path.c_str(), &st) != 0) continue;
@@ -116,8 +139,22 @@ DosError DirSearch::next(FindEntry& entry) {
     std::string_view name = found->d_name;
     if (name == "." || name == "..") continue;
     if (!wildcard_match(s.pattern, name)) continue;
-    std::string path = s.host_dir + "/" + std::string(name);
     struct stat st;
+    if (s.listing == Listing::names) {
+      // The listing tells a directory from anything else (a link is a plain file to a
+      // search, whatever it points to); only a host that cannot say is asked by an lstat.
+      bool directory = found->d_type == DT_DIR;
+      if (found->d_type == DT_UNKNOWN) {
+        const std::string path = s.host_dir + "/" + std::string(name);
+        if (host().lstat(path.c_str(), &st) != 0) continue;
+        directory = S_ISDIR(st.st_mode);
+      }
+      const std::uint8_t attributes = listed_attributes(name, directory);
+      if ((attributes & (attr::hidden | attr::directory) & ~s.mask) != 0) continue;
+      fill_name(std::string(name), attributes, entry);
+      return DosError::ok;
+    }
+    const std::string path = s.host_dir + "/" + std::string(name);
     if (host().lstat(path.c_str(), &st) != 0) continue;   // gone since it was listed
     std::uint8_t attributes = host_attributes(name, st);
     // Plain files always; hidden and directory entries only when asked for.

@@ -26,6 +26,18 @@ struct FindEntry {
   std::uint16_t date = 0;
 };
 
+// How much a search tells of each entry.
+//   full:  as DOS does: attributes, size and time stamp, from the entry's own metadata (one
+//          lstat per matching entry).
+//   names: the name and, from the host's listing itself, whether the entry is a directory
+//          (attributes directory, archive and hidden as under `full`; read_only is never set;
+//          size, time and date are 0). No metadata is looked at unless the host's listing
+//          cannot tell a directory from anything else. For a walk, which wants no more and
+//          lists every entry twice (its files, then its subdirectories), this saves a host
+//          call per entry and pass. An entry removed after the listing was read may still
+//          come back, as under `full` one removed just after its lstat does.
+enum class Listing { full, names };
+
 class DirSearch {
  public:
   DirSearch();
@@ -36,7 +48,7 @@ class DirSearch {
   // First matching entry. no_more_files when nothing matches (also for an existing, empty
   // directory), path_not_found when the directory is missing, invalid_drive / not_ready.
   [[nodiscard]] DosError first(std::string_view pattern, std::uint8_t attribute_mask,
-                               FindEntry& entry);
+                               FindEntry& entry, Listing listing = Listing::full);
   // Next matching entry; no_more_files at the end.
   [[nodiscard]] DosError next(FindEntry& entry);
 

@@ -45,7 +45,9 @@ std::int16_t scan_directory(ScanContext& ctx, std::string_view directory,
   {
     DirSearch search;
     FindEntry entry;
-    if (search.first(pattern, kPlainFiles, entry) == DosError::ok) {
+    // The walk wants names and kinds only: no look at each entry's metadata, since the
+    // check opens every file anyway and the subdirectory pass passes the files over.
+    if (search.first(pattern, kPlainFiles, entry, Listing::names) == DosError::ok) {
       const int file_column = start_file_row(ctx.console, path, label);
       do {
         if (entry.attributes & attr::directory) continue;
@@ -64,7 +66,7 @@ std::int16_t scan_directory(ScanContext& ctx, std::string_view directory,
 
   DirSearch search;
   FindEntry entry;
-  if (search.first(pattern, attr::directory, entry) != DosError::ok) return 0;
+  if (search.first(pattern, attr::directory, entry, Listing::names) != DosError::ok) return 0;
   do {
     // Plain files come back from a directory search as well; they hold nothing to walk.
     if (!(entry.attributes & attr::directory) || entry.name.starts_with(".")) continue;

@@ -10,9 +10,11 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "platform/drive_map.h"
 #include "platform/file_ops.h"
+#include "platform/host_calls.h"
 #include "tests/support/temp_drive.h"
 
 namespace vx {
@@ -70,11 +72,12 @@ class DirSearchTest : public test::TempDrive {
   }
 
   // Every entry the search returns, by name.
-  std::map<std::string, FindEntry> search(const std::string& pattern, std::uint8_t mask) {
+  std::map<std::string, FindEntry> search(const std::string& pattern, std::uint8_t mask,
+                                          Listing listing = Listing::full) {
     std::map<std::string, FindEntry> found;
     DirSearch search;
     FindEntry entry;
-    DosError result = search.first(pattern, mask, entry);
+    DosError result = search.first(pattern, mask, entry, listing);
     int guard = 0;
     while (result == DosError::ok && ++guard < 1000) {
       EXPECT_TRUE(found.emplace(entry.name, entry).second) << "twice: " << entry.name;
@@ -139,6 +142,58 @@ TEST_F(DirSearchTest, EntriesCarryAttributesSizeAndStamp) {
   EXPECT_EQ(found.at("..").attributes, attr::directory);
   // A link to a directory is a plain file: no walk goes through it.
   EXPECT_EQ(found.at("LINKDIR").attributes, attr::archive);
+}
+
+// Counts the lstat calls on entries of one host directory; can also hide the entries' kinds
+// in the listing, as a host whose file system does not report them does.
+class ListingHost : public ForwardingHostCalls {
+ public:
+  ListingHost() : ForwardingHostCalls(posix_host()) {}
+  int lstat(const char* path, struct stat* st) override {
+    if (std::string_view(path).starts_with(directory + "/")) ++entry_lstats;
+    return ForwardingHostCalls::lstat(path, st);
+  }
+  struct dirent* readdir(DIR* dir) override {
+    struct dirent* found = ForwardingHostCalls::readdir(dir);
+    if (found != nullptr && hide_kinds) found->d_type = DT_UNKNOWN;
+    return found;
+  }
+  std::string directory;
+  bool hide_kinds = false;
+  int entry_lstats = 0;
+};
+
+// A names-only search finds what a full one finds, with the same directory, hidden and
+// archive attributes, and nothing else: no read-only, no size, no stamp. It looks at no
+// entry's metadata unless the listing leaves an entry's kind open.
+TEST_F(DirSearchTest, ANamesOnlySearchFindsTheSameEntriesWithoutLookingAtThem) {
+  const std::uint8_t masks[] = {0, attr::read_only | attr::archive,
+                                attr::read_only | attr::hidden | attr::system | attr::archive,
+                                attr::directory, attr::directory | attr::hidden};
+  for (bool hide_kinds : {false, true}) {
+    for (std::uint8_t mask : masks) {
+      SCOPED_TRACE("mask " + std::to_string(mask) + (hide_kinds ? ", kinds hidden" : ""));
+      const auto full = search("C:\\D\\*.*", mask);
+      ListingHost counting;
+      counting.directory = host_path("C:\\D");
+      counting.hide_kinds = hide_kinds;
+      std::map<std::string, FindEntry> listed;
+      {
+        HostCallsScope scope(counting);
+        listed = search("C:\\D\\*.*", mask, Listing::names);
+      }
+      EXPECT_EQ(names(listed), names(full));
+      for (const auto& [name, entry] : listed) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(entry.attributes, full.at(name).attributes & ~attr::read_only);
+        EXPECT_EQ(entry.size, 0u);
+        EXPECT_EQ(entry.time, 0u);
+        EXPECT_EQ(entry.date, 0u);
+      }
+      // Seven entries in all: each is looked at once when the listing hides its kind.
+      EXPECT_EQ(counting.entry_lstats, hide_kinds ? 7 : 0);
+    }
+  }
 }
 
 TEST_F(DirSearchTest, PatternsSelectNamesWithoutRegardToCase) {
