@@ -241,5 +241,110 @@ TEST_F(StoreCrash, KilledAtRandomMomentsWhileInserting) {
   EXPECT_GE(clean, 25u * kPerRun);
 }
 
+// Kills its own process (SIGKILL) at the kth host call made inside a doubling or a close of
+// the store, once armed: a doubling from the creation of TEMPHASH.~~~ while no close runs to
+// the replace that ends it, a close while `in_close` is set by the child around
+// dupe_db_close. `zone` picks which of the two count.
+enum class Zone { doubling, close };
+
+class ZoneKillHost : public ForwardingHostCalls {
+ public:
+  ZoneKillHost(Zone zone, long kill_at) : ForwardingHostCalls(posix_host()), zone_(zone), kill_at_(kill_at) {}
+  bool armed = false;
+  bool in_close = false;
+
+  int open(const char* p, int f, mode_t m) override {
+    if ((f & O_CREAT) && std::string_view(p).ends_with("TEMPHASH.~~~") && !in_close) in_doubling_ = true;
+    count();
+    return inner().open(p, f, m);
+  }
+  int rename(const char* f, const char* t) override {
+    count();
+    const int result = inner().rename(f, t);
+    in_doubling_ = false;
+    return result;
+  }
+  int close(int fd) override { return count(), inner().close(fd); }
+  ssize_t read(int fd, void* b, size_t n) override { return count(), inner().read(fd, b, n); }
+  ssize_t write(int fd, const void* b, size_t n) override { return count(), inner().write(fd, b, n); }
+  ssize_t pread(int fd, void* b, size_t n, off_t o) override { return count(), inner().pread(fd, b, n, o); }
+  ssize_t pwrite(int fd, const void* b, size_t n, off_t o) override {
+    return count(), inner().pwrite(fd, b, n, o);
+  }
+  int fstat(int fd, struct stat* st) override { return count(), inner().fstat(fd, st); }
+  int fsync(int) override { return count(), 0; }
+  int ftruncate(int fd, off_t l) override { return count(), inner().ftruncate(fd, l); }
+  int unlink(const char* p) override { return count(), inner().unlink(p); }
+  int link(const char* f, const char* t) override { return count(), inner().link(f, t); }
+
+ private:
+  void count() {
+    const bool inside = zone_ == Zone::close ? in_close : in_doubling_;
+    if (armed && inside && ++calls_ == kill_at_) ::kill(::getpid(), SIGKILL);
+  }
+  Zone zone_;
+  long kill_at_;
+  long calls_ = 0;
+  bool in_doubling_ = false;
+};
+
+TEST_F(StoreCrash, KilledInsideDoublingsAndCloses) {
+  // As above, a child inserts without end and reports each clean close; after its first one
+  // it kills itself at a random host call inside a directory doubling (even rounds) or inside
+  // a close (odd rounds). The next open must find everything up to the last clean close.
+  // Each round starts from no store, where doublings come often (at 50, 100, 200, .. keys).
+  constexpr std::uint32_t kPerRun = 200;
+  std::mt19937 random(4242);
+  for (int round = 0; round < 24; ++round) {
+    for (const char* name : {"DUPE.IDX", "DUPE.IXX", "DUPE.IZX", "DUPE.JNL"}) std::filesystem::remove(host(name));
+    std::uint32_t clean = 0;
+    const Zone zone = round % 2 == 0 ? Zone::doubling : Zone::close;
+    const long kill_at = 1 + static_cast<long>(random() % (zone == Zone::close ? 40 : 8));
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      ::close(fds[0]);
+      ZoneKillHost killing(zone, kill_at);
+      HostCallsScope scope(killing);
+      for (std::uint32_t next = 1, runs = 0; runs < 400; next += kPerRun, ++runs) {
+        DupeDatabase db;
+        if (dupe_db_open("C:\\DUPE", db, 'w') != 0) _exit(3);
+        for (std::uint32_t key = next; key < next + kPerRun; ++key) {
+          const std::uint32_t crc = key * 0x9E3779B1u;
+          if (dupe_db_lookup(db, crc)[0] == 0) dupe_db_insert(db, crc, key);
+        }
+        killing.in_close = true;
+        dupe_db_close(db);
+        killing.in_close = false;
+        const std::uint32_t done = next + kPerRun - 1;
+        if (::write(fds[1], &done, sizeof done) != sizeof done) _exit(4);
+        killing.armed = true;
+      }
+      _exit(5);   // never reached the kill
+    }
+    ::close(fds[1]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::uint32_t done = 0;
+    bool reported = false;
+    while (::read(fds[0], &done, sizeof done) == sizeof done) {
+      clean = std::max(clean, done);
+      reported = true;
+    }
+    ::close(fds[0]);
+    const std::string where = "round " + std::to_string(round) +
+                              (zone == Zone::close ? ", killed in a close" : ", killed in a doubling") +
+                              " at call " + std::to_string(kill_at) + ", clean up to " + std::to_string(clean);
+    ASSERT_TRUE(reported) << where;
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << where << ", status " << status;
+    expect_recovered(*this, db_, clean, clean + kPerRun, where);
+    const CheckResult check = verify_store(store_bytes());
+    ASSERT_TRUE(check.ok) << where << ": " << check.message;
+    ASSERT_GE(check.facts.keys, clean) << where;
+  }
+}
+
 }  // namespace
 }  // namespace vx
