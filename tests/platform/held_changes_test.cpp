@@ -233,6 +233,31 @@ TEST_F(Held, TheMemoryLimitForcesAWriteBack) {
   EXPECT_EQ(read_file("C:\\H.BIN"), model);
 }
 
+TEST_F(Held, ALoadPastTheLimitFailsWhenTheHookRefusesTheWriteBack) {
+  const std::string before = pattern(8 * kBlock);
+  write_file("C:\\H.BIN", before);
+  int calls = 0;
+  FileStream f;
+  open_held(f, with_hook([&] {
+                  ++calls;
+                  return false;
+                },
+                2 * kBlock));
+  RecordingHost recorder(posix_host());
+  HostCallsScope scope(recorder);
+  write_at(f, 0, "one");
+  write_at(f, 3 * kBlock, "two");
+  EXPECT_FALSE(f.error());
+  ASSERT_TRUE(f.seek(6 * kBlock));
+  EXPECT_EQ(f.write("three"), 0u) << "its block would pass the limit";
+  EXPECT_EQ(calls, 1);
+  EXPECT_TRUE(f.error());
+  EXPECT_EQ(f.last_error(), DosError::write_fault);
+  EXPECT_EQ(read_at(f, 3 * kBlock, 3), "two") << "what is held stays held";
+  EXPECT_TRUE(recorder.writes.empty());
+  EXPECT_EQ(read_file("C:\\H.BIN"), before);
+}
+
 TEST_F(Held, AWriteBackGoesInFileOrderAdjacentBlocksInOnePwrite) {
   write_file("C:\\H.BIN", pattern(3 * kBlock));
   FileStream f;
