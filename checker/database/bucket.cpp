@@ -1,33 +1,67 @@
 #include "checker/database/bucket.h"
 
+#include <algorithm>
+
 #include "checker/database/little_endian.h"
 
 namespace vx {
 
+SizeLists::SizeLists() : data_(BUCKET_CAPACITY * std::size_t{MAX_SIZES_PER_KEY}) {}
+
+bool SizeLists::append_list(std::span<const std::uint32_t> sizes) {
+  if (lists_ >= BUCKET_CAPACITY || sizes.size() > MAX_SIZES_PER_KEY) return false;
+  std::copy(sizes.begin(), sizes.end(), next_list_data());
+  commit_list(sizes.size());
+  return true;
+}
+
+bool SizeLists::push_back(int i, std::uint32_t size) {
+  if (i < 0 || i >= lists_ || count(i) >= MAX_SIZES_PER_KEY) return false;
+  // The array holds 127 sizes for each of the 50 keys, so while list i is short of 127
+  // there is room for one more: the later lists move up by one.
+  std::uint32_t* const data = data_.data();
+  std::copy_backward(data + start_[i + 1], data + start_[lists_], data + start_[lists_] + 1);
+  data[start_[i + 1]] = size;
+  for (int j = i + 1; j <= lists_; ++j) ++start_[j];
+  return true;
+}
+
+void SizeLists::erase_list(int i) {
+  if (i < 0 || i >= lists_) return;
+  const std::uint16_t n = static_cast<std::uint16_t>(start_[i + 1] - start_[i]);
+  std::uint32_t* const data = data_.data();
+  std::copy(data + start_[i + 1], data + start_[lists_], data + start_[i]);
+  for (int j = i + 1; j < lists_; ++j) start_[j] = static_cast<std::uint16_t>(start_[j + 1] - n);
+  --lists_;
+}
+
 std::int32_t bucket_record_length(const Bucket& bucket) {
-  std::int32_t length = 2;
-  for (int i = 0; i < bucket.key_count; ++i)
-    length += 5 + 4 * static_cast<std::int32_t>(bucket.sizes[i].size());
-  return length;
+  // 2 + sum of (5 + 4 n_i) = 2 + 5 k + 4 * (all sizes of the k keys).
+  return 2 + 5 * bucket.key_count + 4 * static_cast<std::int32_t>(bucket.sizes.total(bucket.key_count));
 }
 
 void free_size_lists(Bucket& bucket) {
-  for (int i = 0; i < bucket.key_count; ++i) {
-    bucket.keys[i] = 0;
-    bucket.sizes[i].clear();
-  }
+  std::fill_n(bucket.keys.begin(), bucket.key_count, 0u);
+  bucket.sizes.clear();
   bucket.key_count = 0;
   bucket.stored_offset = -1;
   bucket.stored_length = 0;
 }
 
 void encode_bucket_record(const Bucket& bucket, std::vector<std::uint8_t>& out) {
-  out.push_back(bucket.local_depth);
-  out.push_back(static_cast<std::uint8_t>(bucket.key_count));
-  for (int i = 0; i < bucket.key_count; ++i) put_u32(out, bucket.keys[i]);
+  const std::size_t at = out.size();
+  out.resize(at + static_cast<std::size_t>(bucket_record_length(bucket)));
+  std::uint8_t* p = out.data() + at;
+  *p++ = bucket.local_depth;
+  *p++ = static_cast<std::uint8_t>(bucket.key_count);
+  for (int i = 0; i < bucket.key_count; ++i, p += 4) put_u32(p, bucket.keys[i]);
   for (int i = 0; i < bucket.key_count; ++i) {
-    out.push_back(static_cast<std::uint8_t>(bucket.sizes[i].size() & 0xFF));
-    for (std::uint32_t size : bucket.sizes[i]) put_u32(out, size);
+    const std::span<const std::uint32_t> sizes = bucket.sizes[i];
+    *p++ = static_cast<std::uint8_t>(sizes.size() & 0xFF);
+    for (std::uint32_t size : sizes) {
+      put_u32(p, size);
+      p += 4;
+    }
   }
 }
 

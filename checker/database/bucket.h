@@ -10,11 +10,51 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "checker/database/dupe_db.h"
 
 namespace vx {
+
+// The size lists of a bucket's keys, list i for key i, stored one after the other in one
+// array that is allocated once for the largest record (50 keys of 127 sizes), so reading or
+// changing a bucket allocates nothing and a record's sizes are copied in one pass. Lists
+// exist for keys 0..lists()-1; a list beyond them reads as empty.
+class SizeLists {
+ public:
+  SizeLists();
+  int lists() const { return lists_; }
+  // The sizes of key i, in stored order (empty for i outside 0..lists()-1).
+  std::span<const std::uint32_t> operator[](int i) const {
+    if (i < 0 || i >= lists_) return {};
+    return {data_.data() + start_[i], data_.data() + start_[i + 1]};
+  }
+  std::size_t count(int i) const { return (*this)[i].size(); }
+  // Sizes in the first k lists together.
+  std::size_t total(int k) const { return start_[k < lists_ ? k : lists_]; }
+  void clear() { lists_ = 0; }
+  // Adds the list of the next key (lists() grows by one). false, and nothing changed, when
+  // there are BUCKET_CAPACITY lists already or the list is longer than MAX_SIZES_PER_KEY.
+  bool append_list(std::span<const std::uint32_t> sizes);
+  // Appends one size to list i. false, and nothing changed, when i is not a list or it
+  // holds MAX_SIZES_PER_KEY sizes.
+  bool push_back(int i, std::uint32_t size);
+  // Removes list i; the later lists move down by one.
+  void erase_list(int i);
+  // For read_bucket: room for the next key's n sizes, filled by the caller, then
+  // commit_list() makes them list lists(). n <= MAX_SIZES_PER_KEY, lists() < capacity.
+  std::uint32_t* next_list_data() { return data_.data() + start_[lists_]; }
+  void commit_list(std::size_t n) {
+    start_[lists_ + 1] = static_cast<std::uint16_t>(start_[lists_] + n);
+    ++lists_;
+  }
+
+ private:
+  int lists_ = 0;
+  std::array<std::uint16_t, BUCKET_CAPACITY + 1> start_{};   // list i: start_[i]..start_[i+1]
+  std::vector<std::uint32_t> data_;
+};
 
 struct Bucket {
   std::int32_t first_slot = 0;   // first directory slot served
@@ -22,7 +62,7 @@ struct Bucket {
   std::uint8_t local_depth = 0;
   int key_count = 0;             // 0..BUCKET_CAPACITY
   std::array<std::uint32_t, BUCKET_CAPACITY> keys{};   // 0 at and beyond key_count
-  std::array<std::vector<std::uint32_t>, BUCKET_CAPACITY> sizes;   // stored order
+  SizeLists sizes;               // one list per key, in stored order; sizes.lists() == key_count
   // Where read_bucket found the record and how long it was there; -1 for a bucket that was
   // not read (a split's new half, a new store's bucket).
   std::int32_t stored_offset = -1;
@@ -32,8 +72,8 @@ struct Bucket {
 // 2 + sum over the keys of (5 + 4 * number of sizes).
 std::int32_t bucket_record_length(const Bucket& bucket);
 
-// Sets every used key to 0 and empties its size list (the lists keep their memory, since
-// the workspace reuses its buckets), and the key count to 0.
+// Sets every used key to 0, empties the size lists (their array stays, since the workspace
+// reuses its buckets) and sets the key count to 0.
 void free_size_lists(Bucket& bucket);
 
 // Appends the record's bytes to `out`. Each count byte is the low 8 bits of the number of
@@ -50,7 +90,9 @@ struct DupeWorkspace {
   Bucket stored;     // the stored record of a bucket that is about to be released
   Bucket upper;      // the new bucket of a split
   std::vector<std::uint8_t> bytes;   // a record or a run of directory entries being written
-  std::vector<std::uint8_t> read_bytes;   // the counts and sizes of a record being read
+  // The counts and sizes of a record being read, as long as the longest record's.
+  std::vector<std::uint8_t> read_bytes =
+      std::vector<std::uint8_t>(BUCKET_CAPACITY * (1 + 4 * std::size_t{MAX_SIZES_PER_KEY}));
 };
 
 }  // namespace vx

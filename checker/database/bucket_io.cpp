@@ -17,7 +17,7 @@ bool read_record(DupeDatabase& db, std::int32_t offset, int global_depth, Bucket
   // Head and keys in one read; then the counts and sizes, read as far as they are known to
   // reach: every key has at least its count and one size, so 5k bytes are certainly part of
   // the record, and each larger count extends that. No byte past the record is asked for.
-  std::array<std::uint8_t, 2 + 4 * BUCKET_CAPACITY> head{};
+  std::array<std::uint8_t, 2 + 4 * BUCKET_CAPACITY> head;
   if (!read_at(idx, offset, head.data(), 2)) return false;
   const int local_depth = head[0];
   const int key_count = head[1];
@@ -26,13 +26,14 @@ bool read_record(DupeDatabase& db, std::int32_t offset, int global_depth, Bucket
   bucket.local_depth = static_cast<std::uint8_t>(local_depth);
   for (int i = 0; i < key_count; ++i) bucket.keys[i] = get_u32(&head[2 + 4 * i]);
 
-  std::vector<std::uint8_t>& rest = db.work->read_bytes;
-  rest.clear();
+  // Sized once for the longest record: the read needs no growing and no clearing.
+  std::uint8_t* const rest = db.work->read_bytes.data();
+  std::size_t have = 0;
   auto ensure = [&](std::size_t need) {
-    if (need <= rest.size()) return true;
-    const std::size_t have = rest.size();
-    rest.resize(need);
-    return read_exact(idx, rest.data() + have, need - have);
+    if (need <= have) return true;
+    if (!read_exact(idx, rest + have, need - have)) return false;
+    have = need;
+    return true;
   };
   std::size_t need = 5 * static_cast<std::size_t>(key_count);
   if (!ensure(need)) return false;
@@ -44,8 +45,9 @@ bool read_record(DupeDatabase& db, std::int32_t offset, int global_depth, Bucket
     if (!ensure(need)) return false;
     // The key count is raised only once the key's sizes are read, so that a failure leaves
     // nothing behind but cleared lists.
-    std::vector<std::uint32_t>& sizes = bucket.sizes[i];
-    for (int j = 0; j < count; ++j) sizes.push_back(get_u32(&rest[at + 1 + 4 * j]));
+    std::uint32_t* sizes = bucket.sizes.next_list_data();
+    for (int j = 0; j < count; ++j) sizes[j] = get_u32(&rest[at + 1 + 4 * j]);
+    bucket.sizes.commit_list(count);
     at += 1 + 4 * std::size_t{count};
     bucket.key_count = i + 1;
   }
@@ -56,17 +58,14 @@ bool read_record(DupeDatabase& db, std::int32_t offset, int global_depth, Bucket
 
 bool read_bucket(DupeDatabase& db, std::int32_t slot, Bucket& bucket) {
   free_size_lists(bucket);
-  for (auto& sizes : bucket.sizes) sizes.clear();
-  bucket.keys.fill(0);
-  bucket.stored_offset = -1;
-  bucket.stored_length = 0;
   DupeHeader header;
   std::int32_t offset = 0;
   if (!read_valid_header(db, header) || slot < 0 || slot > header.top_slot ||
       !read_slot(db, slot, offset) ||
       !read_record(db, offset, header.global_depth, bucket)) {
+    // A record cut short may have left keys beyond the ones counted.
     free_size_lists(bucket);
-    for (auto& sizes : bucket.sizes) sizes.clear();
+    bucket.keys.fill(0);
     return false;
   }
   bucket.stored_offset = offset;

@@ -21,13 +21,13 @@ InsertStep insert_into_bucket(DupeDatabase& db, Bucket& bucket, std::uint32_t ke
   const int index = find_key(bucket, key);
   if (index >= 0) {
     // A 128th size would need a count byte that the reader takes as negative.
-    if (bucket.sizes[index].size() >= MAX_SIZES_PER_KEY) return InsertStep::refused;
-    bucket.sizes[index].push_back(size);
+    if (!bucket.sizes.push_back(index, size)) return InsertStep::refused;
   } else if (bucket.key_count >= BUCKET_CAPACITY) {
     return split_bucket(db, bucket) ? InsertStep::again : InsertStep::refused;
   } else {
+    if (bucket.sizes.lists() != bucket.key_count || !bucket.sizes.append_list({&size, 1}))
+      return InsertStep::refused;
     bucket.keys[bucket.key_count] = key;
-    bucket.sizes[bucket.key_count].assign(1, size);
     ++bucket.key_count;
   }
   // The stored record is released first, while the directory still names it.

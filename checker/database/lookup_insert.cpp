@@ -1,4 +1,6 @@
 // The two operations that the checker performs on the store.
+#include <span>
+
 #include "checker/database/bucket.h"
 #include "checker/database/dupe_db.h"
 #include "checker/database/locate_bucket.h"
@@ -9,14 +11,15 @@ namespace vx {
 std::vector<std::int32_t> dupe_db_lookup(DupeDatabase& db, std::uint32_t crc) {
   if (!dupe_db_is_open(db)) return {-1};
   Bucket& bucket = db.work->found;
-  std::vector<std::int32_t> result{0};
+  std::vector<std::int32_t> result;
   switch (locate_bucket(db, crc, bucket)) {
-    case Locate::unreadable: result[0] = -1; break;
+    case Locate::unreadable: result.assign(1, -1); break;
     case Locate::beyond_top:
-    case Locate::absent: break;
+    case Locate::absent: result.assign(1, 0); break;
     case Locate::found: {
-      const auto& sizes = bucket.sizes[find_key(bucket, crc)];
-      result[0] = static_cast<std::int32_t>(sizes.size());
+      const std::span<const std::uint32_t> sizes = bucket.sizes[find_key(bucket, crc)];
+      result.reserve(1 + sizes.size());
+      result.push_back(static_cast<std::int32_t>(sizes.size()));
       for (std::uint32_t size : sizes) result.push_back(static_cast<std::int32_t>(size));
       break;
     }

@@ -29,15 +29,12 @@ bool keys_distinct(const Bucket& bucket) {
 // Moves key i, with its sizes, to the end of `to`, closing the gap in `from`.
 void move_key(Bucket& from, int i, Bucket& to) {
   to.keys[to.key_count] = from.keys[i];
-  to.sizes[to.key_count].swap(from.sizes[i]);
+  (void)to.sizes.append_list(from.sizes[i]);   // `to` holds fewer keys than `from` had
   ++to.key_count;
-  for (int j = i; j + 1 < from.key_count; ++j) {
-    from.keys[j] = from.keys[j + 1];
-    from.sizes[j].swap(from.sizes[j + 1]);
-  }
+  for (int j = i; j + 1 < from.key_count; ++j) from.keys[j] = from.keys[j + 1];
+  from.sizes.erase_list(i);
   --from.key_count;
   from.keys[from.key_count] = 0;
-  from.sizes[from.key_count].clear();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <vector>
 
 namespace vx {
@@ -12,7 +13,7 @@ Bucket bucket_with(std::uint8_t depth, const std::vector<std::pair<std::uint32_t
   b.local_depth = depth;
   for (const auto& [key, sizes] : keys) {
     b.keys[b.key_count] = key;
-    b.sizes[b.key_count] = sizes;
+    EXPECT_TRUE(b.sizes.append_list(sizes));
     ++b.key_count;
   }
   return b;
@@ -46,6 +47,52 @@ TEST(FreeSizeLists, ClearsEveryUsedKey) {
   EXPECT_TRUE(b.sizes[0].empty());
   EXPECT_TRUE(b.sizes[1].empty());
   EXPECT_EQ(find_key(b, 5), -1);
+}
+
+using Sizes = std::vector<std::uint32_t>;
+Sizes as_vector(std::span<const std::uint32_t> s) { return Sizes(s.begin(), s.end()); }
+
+TEST(SizeLists, AppendPushAndEraseKeepEveryOtherList) {
+  SizeLists lists;
+  ASSERT_TRUE(lists.append_list(Sizes{1}));
+  ASSERT_TRUE(lists.append_list(Sizes{2, 3}));
+  ASSERT_TRUE(lists.append_list(Sizes{4}));
+  ASSERT_TRUE(lists.push_back(0, 10));   // the lists after it move up
+  ASSERT_TRUE(lists.push_back(1, 11));
+  ASSERT_TRUE(lists.push_back(2, 12));
+  EXPECT_EQ(as_vector(lists[0]), (Sizes{1, 10}));
+  EXPECT_EQ(as_vector(lists[1]), (Sizes{2, 3, 11}));
+  EXPECT_EQ(as_vector(lists[2]), (Sizes{4, 12}));
+  EXPECT_EQ(lists.total(2), 5u);
+  EXPECT_EQ(lists.total(9), 7u);
+  lists.erase_list(1);
+  ASSERT_EQ(lists.lists(), 2);
+  EXPECT_EQ(as_vector(lists[0]), (Sizes{1, 10}));
+  EXPECT_EQ(as_vector(lists[1]), (Sizes{4, 12}));
+  EXPECT_TRUE(lists[2].empty());
+  EXPECT_TRUE(lists[-1].empty());
+  EXPECT_FALSE(lists.push_back(2, 5));   // no such list
+  lists.clear();
+  EXPECT_EQ(lists.lists(), 0);
+  EXPECT_TRUE(lists[0].empty());
+}
+
+TEST(SizeLists, HoldFiftyFullListsAndNoMore) {
+  SizeLists lists;
+  EXPECT_FALSE(lists.append_list(Sizes(MAX_SIZES_PER_KEY + 1, 7)));
+  for (int i = 0; i < BUCKET_CAPACITY; ++i) {
+    ASSERT_TRUE(lists.append_list(Sizes(MAX_SIZES_PER_KEY - 1, static_cast<std::uint32_t>(i))));
+  }
+  EXPECT_FALSE(lists.append_list(Sizes{1}));
+  // Filling the first list last moves every other one; none loses a size.
+  for (int i = BUCKET_CAPACITY - 1; i >= 0; --i) ASSERT_TRUE(lists.push_back(i, 1000u + i));
+  EXPECT_FALSE(lists.push_back(0, 1));
+  for (int i = 0; i < BUCKET_CAPACITY; ++i) {
+    Sizes want(MAX_SIZES_PER_KEY - 1, static_cast<std::uint32_t>(i));
+    want.push_back(1000u + i);
+    ASSERT_EQ(as_vector(lists[i]), want) << "list " << i;
+  }
+  EXPECT_EQ(lists.total(BUCKET_CAPACITY), std::size_t{BUCKET_CAPACITY} * MAX_SIZES_PER_KEY);
 }
 
 }  // namespace
