@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
 #include <sstream>
 
 #include "checker/driver/log_entries.h"
@@ -60,6 +61,20 @@ TEST_F(RunLogFile, RunsAppendAndLineFeedsBecomeCrLf) {
   log.close();
   EXPECT_EQ(read_file("C:\\VEXTREL.LOG"),
             "earlier run\r\n\rCannot open: C:\\A.ZIP\r\nC:\\B.ZIP: couldn't find central dir");
+}
+
+TEST_F(RunLogFile, ManyEntriesAllReachTheFileInOrderAlsoWithoutAClose) {
+  std::string expected;
+  {
+    RunLog log;
+    ASSERT_TRUE(log.open("C:\\VEXTREL.LOG"));
+    for (int i = 0; expected.size() < 3 * RunLog::kBuffer + 100; ++i) {
+      const std::string name = "C:\\PCB\\UPLOAD\\F" + std::to_string(i) + ".ZIP";
+      log.write("\r\nDupe: " + name);
+      expected += "\r\r\nDupe: " + name;
+    }
+  }   // the log goes without a close: what it gathered is still written
+  EXPECT_EQ(read_file("C:\\VEXTREL.LOG"), expected);
 }
 
 TEST_F(RunLogFile, HeldByAnotherRunMeansNoLogAndNoWrites) {
