@@ -59,6 +59,15 @@ void BM_vextrel_clmul(benchmark::State& state) {
     return vx::crc32_path::clmul(p, n, vx::kCrc32Start) ^ vx::kCrc32Final;
   });
 }
+void BM_vextrel_vpclmul(benchmark::State& state) {
+  if (!vx::crc32_path::vpclmul_available()) {
+    state.SkipWithError("no VPCLMULQDQ");
+    return;
+  }
+  run(state, [](const unsigned char* p, std::size_t n) {
+    return vx::crc32_path::vpclmul(p, n, vx::kCrc32Start) ^ vx::kCrc32Final;
+  });
+}
 void BM_vextrel_slicing8(benchmark::State& state) {
   run(state, [](const unsigned char* p, std::size_t n) {
     return vx::crc32_path::slicing8(p, n, vx::kCrc32Start) ^ vx::kCrc32Final;
@@ -82,6 +91,7 @@ BENCHMARK(BM_libdeflate)->Arg(kBufferBytes)->Arg(kCachedBytes)->Unit(benchmark::
 BENCHMARK(BM_zlib)->Arg(kBufferBytes)->Arg(kCachedBytes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_vextrel)->Arg(kBufferBytes)->Arg(kCachedBytes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_vextrel_clmul)->Arg(kBufferBytes)->Arg(kCachedBytes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_vextrel_vpclmul)->Arg(kBufferBytes)->Arg(kCachedBytes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_vextrel_slicing8)->Arg(kBufferBytes)->Arg(kCachedBytes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_vextrel_bytewise)->Arg(kBufferBytes)->Arg(kCachedBytes)->Unit(benchmark::kMicrosecond);
 

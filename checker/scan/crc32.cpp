@@ -31,6 +31,7 @@ inline std::uint64_t load_le64(const unsigned char* p) {
 using Step = std::uint32_t (*)(const void*, std::size_t, std::uint32_t);
 
 Step choose_step() {
+  if (crc32_path::vpclmul_available()) return &crc32_path::vpclmul;
   return crc32_path::clmul_available() ? &crc32_path::clmul : &crc32_path::slicing8;
 }
 

@@ -35,6 +35,11 @@ std::uint32_t slicing8(const void* buffer, std::size_t length, std::uint32_t crc
 std::uint32_t clmul(const void* buffer, std::size_t length, std::uint32_t crc);
 // True when the processor running this program has PCLMULQDQ and SSE4.1.
 bool clmul_available();
+// The same folding on 256-bit registers (VPCLMULQDQ, AVX2): 16 x 128 bits per step. Only to
+// be called when vpclmul_available() says so.
+std::uint32_t vpclmul(const void* buffer, std::size_t length, std::uint32_t crc);
+// True when the processor running this program has VPCLMULQDQ, AVX2 and what clmul needs.
+bool vpclmul_available();
 
 }  // namespace crc32_path
 }  // namespace vx

@@ -42,6 +42,7 @@ const Path kPaths[] = {
     {"bytewise", &crc32_path::bytewise, false},
     {"slicing8", &crc32_path::slicing8, false},
     {"clmul", &crc32_path::clmul, true},
+    {"vpclmul", &crc32_path::vpclmul, true},
 };
 
 void PrintTo(const Path& path, std::ostream* os) { *os << path.name; }
@@ -51,6 +52,9 @@ class Crc32PathTest : public ::testing::TestWithParam<Path> {
   void SetUp() override {
     if (GetParam().needs_clmul && !crc32_path::clmul_available()) {
       GTEST_SKIP() << "this processor has no PCLMULQDQ";
+    }
+    if (GetParam().step == &crc32_path::vpclmul && !crc32_path::vpclmul_available()) {
+      GTEST_SKIP() << "this processor has no VPCLMULQDQ";
     }
   }
   std::uint32_t run(const void* p, std::size_t n, std::uint32_t crc) {
@@ -99,6 +103,19 @@ TEST_P(Crc32PathTest, EveryLengthUpTo300MatchesTheTableStep) {
     for (std::size_t n = 0; n <= data.size(); ++n) {
       ASSERT_EQ(run(data.data(), n, start), crc32_bitwise(data.data(), n, start))
           << "length " << n << " start " << start;
+    }
+  }
+}
+
+// The wide paths fold 64, 128 or 256 bytes a step and leave the rest to narrower ones:
+// every length across several steps, from several starts.
+TEST_P(Crc32PathTest, EveryLengthFrom500To1300MatchesTheTableStep) {
+  const auto data = random_bytes(1300 + 7, 5);
+  for (std::size_t offset : {0u, 7u}) {
+    for (std::size_t n = 500; n <= 1300; ++n) {
+      ASSERT_EQ(run(data.data() + offset, n, 0x9ABCDEF0u),
+                crc32_path::bytewise(data.data() + offset, n, 0x9ABCDEF0u))
+          << "offset " << offset << " length " << n;
     }
   }
 }
