@@ -5,9 +5,13 @@
 // SQLite: one table keyed by (crc, size), one transaction, synchronous off, prepared
 // statements; a check is "SELECT size WHERE crc = ?" and, when the size is not among the
 // rows, an INSERT. Each figure is printed as microseconds per operation and as the ratio
-// store / SQLite. Usage: bench_store [COUNT] (default 1000000).
+// store / SQLite. Then the cost of one changing run on the full store, as an upload check
+// makes it: open, 10,000 signatures checked (2,000 stored, 8,000 new, inserted), close; wall
+// and processor time, the median of five such runs (each with new signatures). Usage:
+// bench_store [COUNT] (default 1000000).
 
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -64,6 +68,35 @@ Figures run_store(const std::vector<Signature>& sigs, const std::vector<Signatur
   f.absent = seconds_since(start);
   vx::dupe_db_close(db);
   return f;
+}
+
+double cpu_seconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+// One run as an upload check makes it, on the full store: wall and processor seconds.
+std::pair<double, double> changing_run(const std::vector<Signature>& sigs, std::mt19937& random) {
+  std::vector<Signature> checks;
+  for (int i = 0; i < 10000; ++i) {
+    if (i % 5 == 0)
+      checks.push_back(sigs[random() % sigs.size()]);
+    else
+      checks.push_back({static_cast<std::uint32_t>(random()), 100000000u + static_cast<std::uint32_t>(random() % 1000)});
+  }
+  const auto start = Clock::now();
+  const double cpu = cpu_seconds();
+  vx::DupeDatabase db;
+  if (vx::dupe_db_open("C:\\DUPE", db, 'w') != 0) std::exit(1);
+  for (const Signature& s : checks) {
+    const std::vector<std::int32_t> sizes = vx::dupe_db_lookup(db, s.crc);
+    if (std::find(sizes.begin() + 1, sizes.end(), static_cast<std::int32_t>(s.size)) == sizes.end())
+      vx::dupe_db_insert(db, s.crc, s.size);
+  }
+  vx::dupe_db_close(db);
+  return {seconds_since(start), cpu_seconds() - cpu};
 }
 
 void check(int rc, sqlite3* db, const char* what) {
@@ -151,6 +184,14 @@ int main(int argc, char** argv) {
   std::shuffle(present.begin(), present.end(), random);
 
   const Figures store = run_store(sigs, absent);
+  std::vector<double> walls, cpus;
+  for (int run = 0; run < 5; ++run) {
+    const auto [wall, cpu] = changing_run(sigs, random);
+    walls.push_back(wall);
+    cpus.push_back(cpu);
+  }
+  std::sort(walls.begin(), walls.end());
+  std::sort(cpus.begin(), cpus.end());
   const Figures lite = run_sqlite(dir + "/reference.sqlite", sigs, absent);
   const auto bytes = [&](const char* name) {
     std::error_code ec;
@@ -167,6 +208,8 @@ int main(int argc, char** argv) {
   line("check-and-insert", store.check_insert, lite.check_insert, 1.5);
   line("lookup, present", store.present, lite.present, 1.0);
   line("lookup, absent", store.absent, lite.absent, 1.0);
+  std::printf("changing run on the full store (open, 10,000 checks, 8,000 new, close): "
+              "median wall %.1f ms, processor %.1f ms\n", 1e3 * walls[2], 1e3 * cpus[2]);
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
   return 0;
