@@ -65,24 +65,35 @@ bool journal_start(DupeDatabase& db) {
   RunJournal& journal = *db.journal;
   if (!journal.active || journal.broken) return false;
   if (journal.started) return true;
-  // Exclusive, and emptied: a journal left here was rolled back at open, so any file of that
-  // name is stale.
-  if (journal.stream.open(journal.name, OpenMode::create, Share::deny_read_write) != DosError::ok)
+  // The header goes to DUPE.JN~ (exclusive, emptied: one left by a start cut short is
+  // stale), is synced, and the file takes its name by the atomic replace, which also makes
+  // the name itself durable: a journal whose store writes survive a power cut survives it
+  // too. A DUPE.JNL standing there was rolled back at open and is stale.
+  const std::string temp = journal.name.substr(0, journal.name.size() - 1) + "~";
+  std::array<std::uint32_t, JOURNAL_FILES> lengths{};
+  for (int i = 0; i < JOURNAL_FILES; ++i) lengths[i] = static_cast<std::uint32_t>(journal.open_length[i]);
+  std::vector<std::uint8_t> header;
+  append_journal_header(header, lengths);
+  FileStream first;
+  bool ok = first.open(temp, OpenMode::create, Share::deny_read_write) == DosError::ok &&
+            first.write(header.data(), header.size()) == header.size() && first.sync();
+  ok = first.close() == DosError::ok && ok;
+  ok = ok && replace_file(temp, journal.name) == DosError::ok;
+  ok = ok && journal.stream.open(journal.name, OpenMode::update, Share::deny_read_write) == DosError::ok &&
+       journal.stream.seek(0, Whence::end);
+  if (!ok) {
+    (void)journal.stream.close();
+    (void)delete_file(temp);
     return false;
+  }
   journal.started = true;
-  journal.header_written = false;
   return true;
 }
 
 bool journal_write_pending(RunJournal& journal) {
   if (journal.broken || !journal.started) return false;
-  if (journal.header_written && journal.pending.empty()) return true;
+  if (journal.pending.empty()) return true;
   std::vector<std::uint8_t> bytes;
-  if (!journal.header_written) {
-    std::array<std::uint32_t, JOURNAL_FILES> lengths{};
-    for (int i = 0; i < JOURNAL_FILES; ++i) lengths[i] = static_cast<std::uint32_t>(journal.open_length[i]);
-    append_journal_header(bytes, lengths);
-  }
   for (const JournalEntry& entry : journal.pending)
     append_journal_entry(bytes, entry.file, entry.offset, entry.bytes.data(),
                          static_cast<std::uint32_t>(entry.bytes.size()));
@@ -92,7 +103,6 @@ bool journal_write_pending(RunJournal& journal) {
     journal.broken = true;
     return false;
   }
-  journal.header_written = true;
   journal.pending.clear();
   return true;
 }
@@ -143,7 +153,6 @@ void journal_end_run(DupeDatabase& db) {
   if (journal.stream.is_open()) (void)journal.stream.close();
   journal.active = false;
   journal.started = false;
-  journal.header_written = false;
   journal.broken = false;
   journal.held = {};
   for (JournalRanges& ranges : journal.journaled) ranges.clear();

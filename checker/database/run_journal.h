@@ -3,8 +3,8 @@
 // without its close (killed, crashed, power lost) never leaves a half-changed store behind.
 // docs/duplicate-store.md gives its bytes (journal_format.h codes them).
 //
-// At the run's first change the journal is created with the lengths the three files had at
-// open. Before a range of a file is changed for the first time, the part of it that lies
+// At the run's first change the journal is created, its header (the lengths the three files
+// had at open) synced and its name made durable. Before a range of a file is changed for the first time, the part of it that lies
 // below the file's length at open is read (still the original) and kept as a pending entry;
 // before a whole file is replaced through TEMPHASH.~~~, all of it is. Pending entries are
 // written to the journal and synced before any changed byte reaches a file of the store:
@@ -37,7 +37,6 @@ enum class JournalFile { idx = 0, ixx = 1, izx = 2 };
 struct RunJournal {
   bool active = false;    // changes are journaled (an open for update, after the repair)
   bool started = false;   // DUPE.JNL has been created for this run
-  bool header_written = false;
   bool broken = false;    // a write to the journal failed: nothing more may reach the store
   // Per file: its stream holds its changes until the hook has written the journal, so the
   // pending entries may wait for that hook.
@@ -57,8 +56,9 @@ std::string journal_name(std::string_view base);   // base + ".JNL"
 // rollback would cut its files to wrong lengths.
 [[nodiscard]] bool journal_begin_run(DupeDatabase& db);
 
-// Makes sure DUPE.JNL exists for this run (created exclusive, emptied if stale). false when
-// it cannot be created; the run must then change nothing.
+// Makes sure DUPE.JNL exists for this run, its header on disk: written to DUPE.JN~, synced,
+// and put in place by an atomic replace (a stale DUPE.JNL or DUPE.JN~ is overwritten). false
+// when it cannot be made; the run must then change nothing.
 [[nodiscard]] bool journal_start(DupeDatabase& db);
 
 // Before the bytes [offset, offset + n) of `file` are changed: keeps every byte of the range
@@ -74,8 +74,7 @@ std::string journal_name(std::string_view base);   // base + ".JNL"
 // true at once when the run does not journal. false as journal_before_change.
 [[nodiscard]] bool journal_before_replace(DupeDatabase& db, JournalFile file);
 
-// Writes the pending entries (and the header, the first time) to DUPE.JNL in one write and
-// syncs it. true when nothing is pending. false when the write or the sync fails; the
+// Writes the pending entries to DUPE.JNL in one write and syncs it. true when nothing is pending. false when the write or the sync fails; the
 // journal is then broken and every later call fails too.
 [[nodiscard]] bool journal_write_pending(RunJournal& journal);
 
