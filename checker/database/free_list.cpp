@@ -1,6 +1,8 @@
 #include "checker/database/free_list.h"
 
+#include <algorithm>
 #include <bit>
+#include <map>
 
 namespace vx {
 
@@ -17,7 +19,8 @@ void FreeList::clear() {
   used_.fill(0);
   used_words_ = 0;
   long_.clear();
-  by_offset_.clear();
+  by_start_.clear();
+  by_end_.clear();
   count_ = 0;
   total_ = 0;
   next_age_ = 0;
@@ -85,7 +88,12 @@ void FreeList::unlink(std::int32_t n) {
   }
 }
 
-void FreeList::insert(std::int32_t offset, std::int32_t length) {
+bool FreeList::insert(std::int32_t offset, std::int32_t length) {
+  const std::int64_t end = std::int64_t{offset} + length;
+  // A second stretch at one offset, or ending where another ends, could only come from a
+  // damaged list; it is dropped.
+  if (by_start_.find(offset) != kNone) return false;
+  if (end <= INT32_MAX && by_end_.find(static_cast<std::int32_t>(end)) != kNone) return false;
   std::int32_t n;
   if (!spare_.empty()) {
     n = spare_.back();
@@ -94,36 +102,80 @@ void FreeList::insert(std::int32_t offset, std::int32_t length) {
     n = static_cast<std::int32_t>(nodes_.size());
     nodes_.emplace_back();
   }
-  // A second stretch at one offset could only come from a damaged list; it is dropped.
-  if (!by_offset_.insert(offset, n)) {
-    spare_.push_back(n);
-    return;
-  }
+  (void)by_start_.insert(offset, n);
+  if (end <= INT32_MAX) (void)by_end_.insert(static_cast<std::int32_t>(end), n);
   nodes_[n] = Node{offset, length, next_age_++, kNone, kNone};
   link(n);
   ++count_;
   total_ += length;
+  return true;
 }
 
 void FreeList::erase(std::int32_t n) {
   unlink(n);
-  by_offset_.erase(nodes_[n].offset);
+  const Node& node = nodes_[n];
+  by_start_.erase(node.offset);
+  const std::int64_t end = std::int64_t{node.offset} + node.length;
+  if (end <= INT32_MAX) by_end_.erase(static_cast<std::int32_t>(end));
   --count_;
-  total_ -= nodes_[n].length;
+  total_ -= node.length;
+  nodes_[n].length = 0;   // marks the node as spare
   spare_.push_back(n);
 }
 
+namespace {
+
+bool loadable(const FreeBlock& b) {
+  return b.offset >= 0 && b.length > 0 && std::int64_t{b.offset} + b.length <= INT32_MAX;
+}
+
+}  // namespace
+
 bool FreeList::append_loaded(FreeBlock block) {
-  if (block.offset < 0 || block.length <= 0) return false;
+  if (!loadable(block)) return false;
   const std::int64_t end = std::int64_t{block.offset} + block.length;
-  if (end > INT32_MAX) return false;
-  const std::int32_t next = by_offset_.at_or_after(block.offset);
-  if (next != kNone && nodes_[next].offset < end) return false;
-  const std::int32_t prev = by_offset_.before(block.offset);
-  if (prev != kNone && std::int64_t{nodes_[prev].offset} + nodes_[prev].length > block.offset)
-    return false;
-  insert(block.offset, block.length);
-  return true;
+  for (const Node& node : nodes_) {
+    if (node.length == 0) continue;   // spare
+    if (node.offset < end && block.offset < std::int64_t{node.offset} + node.length) return false;
+  }
+  return insert(block.offset, block.length);
+}
+
+std::size_t FreeList::load(std::span<const FreeBlock> entries) {
+  clear();
+  std::vector<FreeBlock> valid;
+  valid.reserve(entries.size());
+  for (const FreeBlock& b : entries)
+    if (loadable(b)) valid.push_back(b);
+  by_start_.reserve(valid.size());
+  by_end_.reserve(valid.size());
+  nodes_.reserve(valid.size());
+
+  // A file that this system wrote has no overlaps: one sort by offset shows that, and then
+  // every entry is taken in file order.
+  std::vector<FreeBlock> sorted = valid;
+  std::sort(sorted.begin(), sorted.end(),
+            [](const FreeBlock& a, const FreeBlock& b) { return a.offset < b.offset; });
+  bool overlaps = false;
+  for (std::size_t i = 1; i < sorted.size() && !overlaps; ++i)
+    overlaps = std::int64_t{sorted[i - 1].offset} + sorted[i - 1].length > sorted[i].offset;
+  std::size_t taken = 0;
+  if (!overlaps) {
+    for (const FreeBlock& b : valid) taken += insert(b.offset, b.length) ? 1 : 0;
+    return taken;
+  }
+  // A damaged file: each entry against those taken before it, in file order.
+  std::map<std::int32_t, std::int64_t> ends;   // offset -> end of the entries taken
+  for (const FreeBlock& b : valid) {
+    const std::int64_t end = std::int64_t{b.offset} + b.length;
+    auto next = ends.lower_bound(b.offset);
+    if (next != ends.end() && next->first < end) continue;
+    if (next != ends.begin() && std::prev(next)->second > b.offset) continue;
+    if (!insert(b.offset, b.length)) continue;
+    ends.emplace(b.offset, end);
+    ++taken;
+  }
+  return taken;
 }
 
 std::optional<std::int32_t> FreeList::take_fit(std::int32_t length) {
@@ -151,22 +203,22 @@ void FreeList::add(std::int32_t offset, std::int32_t length) {
     absorbed = false;
     const std::int64_t end = std::int64_t{offset} + length;
     if (end <= INT32_MAX) {
-      const std::int32_t after = by_offset_.find(static_cast<std::int32_t>(end));
+      const std::int32_t after = by_start_.find(static_cast<std::int32_t>(end));
       if (after != kNone) {
         length += nodes_[after].length;
         erase(after);
         absorbed = true;
       }
     }
-    const std::int32_t before = by_offset_.before(offset);
-    if (before != kNone && std::int64_t{nodes_[before].offset} + nodes_[before].length == offset) {
+    const std::int32_t before = by_end_.find(offset);
+    if (before != kNone) {
       offset = nodes_[before].offset;
       length += nodes_[before].length;
       erase(before);
       absorbed = true;
     }
   }
-  insert(offset, length);
+  (void)insert(offset, length);
 }
 
 }  // namespace vx

@@ -11,18 +11,22 @@
 //    lengths whose queue is not empty finds the shortest that fits in a few word scans.
 //    Bucket records are at most a few hundred bytes, so nearly every stretch is there;
 //    longer ones go to an ordered set by (length, age);
-//  - an OffsetIndex finds the stretch that begins where a new one ends and the one that
-//    lies just before it.
+//  - two OffsetMaps find the stretch that begins where a new one ends and the one that ends
+//    where it begins. In a list whose stretches do not overlap (the list of every store this
+//    system writes, and every list that load() takes) the one that ends there is the one
+//    that lies just before it; a stretch that would begin or end where another already
+//    does (only a damaged store can ask for that) is not taken.
 // The stretches themselves are nodes of one pool, reused as stretches come and go.
 
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <set>
+#include <span>
 #include <utility>
 #include <vector>
 
-#include "checker/database/offset_index.h"
+#include "checker/database/offset_map.h"
 
 namespace vx {
 
@@ -46,11 +50,17 @@ class FreeList {
   // Sum of the lengths.
   std::int64_t total_length() const { return total_; }
 
-  // Puts a stretch at the end of its length class without merging (used when the list is
-  // read back from DUPE.IZX, whose order it keeps). Returns false, and adds nothing, for a
-  // stretch with a negative offset, a length of 0 or less, one that ends beyond the largest
-  // 32-bit offset, or one that overlaps a stretch already in the list: such an entry can
-  // only come from a damaged file, and dropping it only loses space.
+  // Replaces the list with the entries of DUPE.IZX in file order, without merging: each
+  // goes to the end of its length class, so a file in list order reads back as that list.
+  // An entry with a negative offset, a length of 0 or less, one that ends beyond the
+  // largest 32-bit offset, or one that overlaps an entry taken before it is dropped: such
+  // an entry can only come from a damaged file, and dropping it only loses space. Returns
+  // how many entries were taken.
+  std::size_t load(std::span<const FreeBlock> entries);
+
+  // As load() for one more entry at the end of the file: true when it was taken. It looks
+  // at every stretch for an overlap, so it is meant for a few entries; load() takes a
+  // whole file in one pass.
   bool append_loaded(FreeBlock block);
 
   // Takes the first stretch, in list order, whose length is at least `length`, and returns
@@ -59,8 +69,9 @@ class FreeList {
   std::optional<std::int32_t> take_fit(std::int32_t length);
 
   // Adds a stretch: merges every stretch that touches it, then inserts the result after the
-  // last stretch that is not longer. A length of 0 or less adds nothing. A stretch at an
-  // offset where one already begins (only a damaged store can ask for that) is dropped.
+  // last stretch that is not longer. A length of 0 or less adds nothing. A stretch that
+  // would begin or end where one already does (only a damaged store can ask for that) is
+  // dropped.
   void add(std::int32_t offset, std::int32_t length);
 
  private:
@@ -74,7 +85,7 @@ class FreeList {
     std::int32_t next;
   };
 
-  void insert(std::int32_t offset, std::int32_t length);
+  bool insert(std::int32_t offset, std::int32_t length);
   void erase(std::int32_t node);
   void link(std::int32_t node);
   void unlink(std::int32_t node);
@@ -88,7 +99,8 @@ class FreeList {
   std::array<std::uint64_t, kWords> used_{};   // bit L: the queue of length L is not empty
   std::uint64_t used_words_ = 0;               // bit w: used_[w] is not 0
   std::set<std::pair<std::pair<std::int32_t, std::uint64_t>, std::int32_t>> long_;
-  OffsetIndex by_offset_;
+  OffsetMap by_start_;   // offset -> node
+  OffsetMap by_end_;     // offset + length -> node, for ends within 32 bits
   std::size_t count_ = 0;
   std::int64_t total_ = 0;
   std::uint64_t next_age_ = 0;

@@ -14,12 +14,15 @@ bool load_free_list(DupeDatabase& db) {
   if (size <= HEADER_BYTES) return true;
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size - HEADER_BYTES));
   if (!read_at(db.izx_file, HEADER_BYTES, bytes.data(), bytes.size())) return false;
+  std::vector<FreeBlock> entries;
+  entries.reserve(bytes.size() / 8);
   for (std::size_t at = 0; at + 8 <= bytes.size(); at += 8) {
     const auto offset = static_cast<std::int32_t>(get_u32(&bytes[at]));
     const auto length = static_cast<std::int32_t>(get_u32(&bytes[at + 4]));
     if (length == -1) break;
-    (void)db.free_list.append_loaded({offset, length});
+    entries.push_back({offset, length});
   }
+  (void)db.free_list.load(entries);
   return true;
 }
 

@@ -120,10 +120,8 @@ TEST(FreeListModel, AgreesWithTheReferenceByteForByte) {
                      [](const FreeBlock& a, const FreeBlock& b) { return a.length < b.length; });
     FreeList list;
     ReferenceList model;
-    for (const FreeBlock& b : file) {
-      ASSERT_TRUE(list.append_loaded(b));
-      model.append_loaded(b);
-    }
+    ASSERT_EQ(list.load(file), file.size());
+    for (const FreeBlock& b : file) model.append_loaded(b);
     std::int32_t end = at + 1;
     std::vector<FreeBlock> placed;   // records placed, freed again later
     for (int step = 0; step < c.steps; ++step) {
@@ -151,6 +149,53 @@ TEST(FreeListModel, AgreesWithTheReferenceByteForByte) {
             << "step " << step;
       }
     }
+  }
+}
+
+// load() takes a file in one pass; it must keep exactly what appending the entries one by
+// one keeps, damaged files (overlaps, bad lengths, duplicates) included.
+TEST(FreeListModel, LoadTakesWhatAppendingEntryByEntryTakes) {
+  for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    std::mt19937 random(seed);
+    Blocks file;
+    const int n = static_cast<int>(random() % 400);
+    const bool damaged = seed % 2 == 0;
+    std::int32_t at = 0;
+    for (int i = 0; i < n; ++i) {
+      if (damaged && random() % 8 == 0) {
+        // Anywhere, any length: overlaps, negative or zero lengths, offsets past 2^31.
+        file.push_back({static_cast<std::int32_t>(random() % (at + 100)) - 5,
+                        static_cast<std::int32_t>(random() % 600) - 3});
+        continue;
+      }
+      at += static_cast<std::int32_t>(random() % 50);
+      const std::int32_t length = record_length(random);
+      file.push_back({at, length});
+      at += length;
+    }
+    if (damaged && n > 0) file.push_back({INT32_MAX - 2, 5});
+    std::shuffle(file.begin(), file.end(), random);
+    FreeList one_by_one;
+    std::size_t appended = 0;
+    for (const FreeBlock& b : file) appended += one_by_one.append_loaded(b) ? 1 : 0;
+    FreeList loaded;
+    add_free_block(loaded, 5, 5);   // replaced by the load
+    EXPECT_EQ(loaded.load(file), appended);
+    EXPECT_EQ(loaded.blocks(), one_by_one.blocks());
+    EXPECT_EQ(loaded.total_length(), one_by_one.total_length());
+    // And both go on alike.
+    for (int step = 0; step < 200; ++step) {
+      const std::int32_t length = record_length(random);
+      ASSERT_EQ(loaded.take_fit(length), one_by_one.take_fit(length)) << "step " << step;
+      const auto offset = static_cast<std::int32_t>(random() % (at + 1000));
+      const std::int32_t back = 1 + static_cast<std::int32_t>(random() % 40);
+      if (random() % 3 == 0) {
+        add_free_block(loaded, offset, back);
+        add_free_block(one_by_one, offset, back);
+      }
+    }
+    EXPECT_EQ(loaded.blocks(), one_by_one.blocks());
   }
 }
 
