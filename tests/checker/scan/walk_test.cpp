@@ -173,5 +173,63 @@ TEST_F(Walk, ADirectoryIsListedOncePerPassNotOncePerFile) {
   EXPECT_EQ(listings[1], 2);
 }
 
+// Counts the calls that look at or lock the files of one directory.
+class CountingFileCalls : public ForwardingHostCalls {
+ public:
+  CountingFileCalls(HostCalls& inner, std::string directory)
+      : ForwardingHostCalls(inner), prefix_(std::move(directory) + "/") {}
+  int lstat(const char* path, struct stat* st) override {
+    if (std::string_view(path).starts_with(prefix_)) ++looks;
+    return ForwardingHostCalls::lstat(path, st);
+  }
+  int stat(const char* path, struct stat* st) override {
+    if (std::string_view(path).starts_with(prefix_)) ++looks;
+    return ForwardingHostCalls::stat(path, st);
+  }
+  int open(const char* path, int flags, mode_t mode) override {
+    const int fd = ForwardingHostCalls::open(path, flags, mode);
+    if (std::string_view(path).starts_with(prefix_)) {
+      ++opens;
+      watched_fd_ = fd;
+    }
+    return fd;
+  }
+  int close(int fd) override {
+    if (fd == watched_fd_) watched_fd_ = -1;
+    return ForwardingHostCalls::close(fd);
+  }
+  int fcntl_lock(int fd, int command, struct flock* lock) override {
+    if (fd == watched_fd_) ++locks;
+    return ForwardingHostCalls::fcntl_lock(fd, command, lock);
+  }
+  int looks = 0, opens = 0, locks = 0;
+
+ private:
+  std::string prefix_;
+  int watched_fd_ = -1;   // the file being checked; one is open at a time
+};
+
+TEST_F(Walk, EachFileCostsOneLookOneOpenAndFourLockCalls) {
+  // The walk's listings look at no entry; the file's open resolves its name with one lookup
+  // (which also tells it that the entry is a plain file) and takes its sharing locks in
+  // four calls. Subdirectories come from the listing as well.
+  config.Recurse = true;
+  for (int i = 0; i < 12; ++i) {
+    write_file("C:\\AREA\\F" + std::to_string(i) + ".DAT", std::string(100 + i, 'a' + i));
+  }
+  make_dir("C:\\AREA\\EMPTYSUB");
+  ScanContext ctx = context();
+  CountingFileCalls counting(host(), host_path("C:\\AREA"));
+  {
+    HostCallsScope scope(counting);
+    EXPECT_EQ(scan_directory(ctx, "C:\\AREA", "", MODE_PATH), 0);
+  }
+  EXPECT_EQ(counters.processed, 12);
+  EXPECT_EQ(counting.opens, 12);
+  // The subdirectory's own walk resolves and checks its path once per pass.
+  EXPECT_EQ(counting.looks, 12 + 4);
+  EXPECT_EQ(counting.locks, 12 * 4);
+}
+
 }  // namespace
 }  // namespace vx::test
