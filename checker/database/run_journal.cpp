@@ -48,6 +48,12 @@ std::string journal_name(std::string_view base) {
   return name;
 }
 
+std::string journal_temp_name(std::string_view base) {
+  std::string name(base);
+  name += ".JN~";
+  return name;
+}
+
 bool journal_begin_run(DupeDatabase& db) {
   RunJournal& journal = *db.journal;
   journal_end_run(db);
@@ -69,7 +75,7 @@ bool journal_start(DupeDatabase& db) {
   // stale), is synced, and the file takes its name by the atomic replace, which also makes
   // the name itself durable: a journal whose store writes survive a power cut survives it
   // too. A DUPE.JNL standing there was rolled back at open and is stale.
-  const std::string temp = journal.name.substr(0, journal.name.size() - 1) + "~";
+  const std::string temp = journal_temp_name(db.base_name);
   std::array<std::uint32_t, JOURNAL_FILES> lengths{};
   for (int i = 0; i < JOURNAL_FILES; ++i) lengths[i] = static_cast<std::uint32_t>(journal.open_length[i]);
   std::vector<std::uint8_t> header;

@@ -48,7 +48,8 @@ struct RunJournal {
   FileStream stream;                   // DUPE.JNL while started
 };
 
-std::string journal_name(std::string_view base);   // base + ".JNL"
+std::string journal_name(std::string_view base);        // base + ".JNL"
+std::string journal_temp_name(std::string_view base);   // base + ".JN~", the header's way in
 
 // Starts journaling for a run that may change the store: records the three files' current
 // lengths as the lengths at open. Nothing is written until the first change. false when a

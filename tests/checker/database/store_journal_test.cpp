@@ -86,6 +86,35 @@ TEST_F(StoreJournal, WorkedExampleIsTheJournalOfOneInsertionIntoANewStore) {
   EXPECT_EQ(store_bytes().izx, at_open.izx);
 }
 
+TEST_F(StoreJournal, JournalOfASmallRunIsSmallWhateverTheStoreHolds) {
+  open();
+  for (std::uint32_t key = 1; key <= 4000; ++key) insert(key * 0x9E3779B1u, key);
+  close();
+  const StoreBytes at_open = store_bytes();
+  KeepJournalHost keep;
+  {
+    HostCallsScope scope(keep);
+    open();
+    insert(0xFEEDu, 1);
+    insert(0xBEEFu, 2);
+    close();
+  }
+  JournalContents contents;
+  ASSERT_EQ(parse_journal(file("DUPE.JNL"), contents), JournalParse::ok);
+  // What the run overwrote: directory entries, the free stretches its two records went to,
+  // and DUPE.IZX at close; never DUPE.IDX as a whole.
+  std::size_t idx_bytes = 0, izx_bytes = 0;
+  for (const JournalEntry& entry : contents.entries) {
+    if (entry.file == 0) idx_bytes += entry.bytes.size();
+    if (entry.file == 2) izx_bytes += entry.bytes.size();
+  }
+  // At most two records of a full bucket (452 bytes, and a size more) per insertion, which may
+  // split its bucket in two.
+  EXPECT_LE(idx_bytes, 2u * 2u * 461u);
+  EXPECT_EQ(izx_bytes, at_open.izx.size());
+  EXPECT_LT(file("DUPE.JNL").size(), at_open.idx.size() / 10);
+}
+
 TEST(JournalFormat, EntriesUpToTheFirstTornOrDamagedOne) {
   Bytes bytes;
   append_journal_header(bytes, {10, 8, 13});
@@ -208,8 +237,10 @@ TEST_F(StoreJournal, DamagedHeaderDeletesTheJournalAndLeavesTheStore) {
   };
   for (const Bytes& journal : damaged) {
     put_file("DUPE.JNL", journal);
+    put_file("DUPE.JN~", header);   // a header that never took its name: no store write followed
     open();
     EXPECT_FALSE(exists("DUPE.JNL")) << journal.size();
+    EXPECT_FALSE(exists("DUPE.JN~")) << journal.size();
     close();
     EXPECT_EQ(store_bytes().idx, store.idx);
     EXPECT_EQ(store_bytes().ixx, store.ixx);
