@@ -89,10 +89,24 @@ struct DupeWorkspace {
   Bucket found;      // the bucket being looked up or changed
   Bucket stored;     // the stored record of a bucket that is about to be released
   Bucket upper;      // the new bucket of a split
+  // The bucket that the last lookup read, for the insertion of the same CRC that follows
+  // a lookup that did not find its size: the insertion still reads the header and the
+  // key's directory entry, and takes this copy only when they name the same record and
+  // nothing was written since (every write forgets it).
+  Bucket looked_up;
+  std::uint32_t looked_up_crc = 0;
+  std::uint8_t looked_up_depth = 0;
+  std::int32_t looked_up_top = 0;
+  bool looked_up_valid = false;
   std::vector<std::uint8_t> bytes;   // a record or a run of directory entries being written
   // The counts and sizes of a record being read, as long as the longest record's.
   std::vector<std::uint8_t> read_bytes =
       std::vector<std::uint8_t>(BUCKET_CAPACITY * (1 + 4 * std::size_t{MAX_SIZES_PER_KEY}));
 };
+
+// Forgets the bucket kept by the last lookup; called by everything that writes the store.
+inline void forget_looked_up(DupeDatabase& db) {
+  if (db.work) db.work->looked_up_valid = false;
+}
 
 }  // namespace vx

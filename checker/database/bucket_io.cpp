@@ -57,10 +57,20 @@ bool read_record(DupeDatabase& db, std::int32_t offset, int global_depth, Bucket
 }  // namespace
 
 bool read_bucket(DupeDatabase& db, std::int32_t slot, Bucket& bucket) {
-  free_size_lists(bucket);
   DupeHeader header;
+  if (!read_valid_header(db, header)) {
+    free_size_lists(bucket);
+    bucket.keys.fill(0);
+    return false;
+  }
+  return read_bucket_under(db, header, slot, bucket);
+}
+
+bool read_bucket_under(DupeDatabase& db, const DupeHeader& header, std::int32_t slot,
+                       Bucket& bucket) {
+  free_size_lists(bucket);
   std::int32_t offset = 0;
-  if (!read_valid_header(db, header) || slot < 0 || slot > header.top_slot ||
+  if (slot < 0 || slot > header.top_slot ||
       !read_slot(db, slot, offset) ||
       !read_record(db, offset, header.global_depth, bucket)) {
     // A record cut short may have left keys beyond the ones counted.
@@ -77,6 +87,7 @@ bool read_bucket(DupeDatabase& db, std::int32_t slot, Bucket& bucket) {
 }
 
 bool write_bucket(DupeDatabase& db, const Bucket& bucket) {
+  forget_looked_up(db);
   const std::int32_t length = bucket_record_length(bucket);
   std::int64_t place = 0;
   if (auto fit = db.free_list.take_fit(length)) {

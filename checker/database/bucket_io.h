@@ -10,6 +10,7 @@
 
 #include "checker/database/bucket.h"
 #include "checker/database/dupe_db.h"
+#include "checker/database/dupe_header.h"
 
 namespace vx {
 
@@ -18,6 +19,10 @@ namespace vx {
 // read or a record that breaks the layout: a key count above 50, a size count of 0 or above
 // 127, a local depth above the global depth, or a slot beyond the header's top slot.
 [[nodiscard]] bool read_bucket(DupeDatabase& db, std::int32_t slot, Bucket& bucket);
+// As read_bucket, under the header that the caller has just read and checked (an operation
+// reads the header once, not once more per bucket it reads).
+[[nodiscard]] bool read_bucket_under(DupeDatabase& db, const DupeHeader& header, std::int32_t slot,
+                                     Bucket& bucket);
 
 // Places the bucket's record (best fit in the free list, else the end of DUPE.IDX), points
 // slots first_slot..last_slot at it, then writes the record. false when a write failed.

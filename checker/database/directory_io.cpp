@@ -19,6 +19,7 @@ bool read_slot(DupeDatabase& db, std::int32_t slot, std::int32_t& offset) {
 }
 
 bool write_slots(DupeDatabase& db, std::int32_t first, std::int32_t last, std::int32_t offset) {
+  forget_looked_up(db);
   if (first < 0 || last < first) return first >= 0;
   // The entries of a block are consecutive: they go out in runs of up to 1024, with the
   // same bytes, in the same order, as one entry after the other.

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "checker/database/double_directory.h"
+#include "checker/database/bucket.h"
 #include "checker/database/dupe_header.h"
 #include "checker/database/replace_through_temp.h"
 #include "checker/database/store_io.h"
@@ -9,6 +10,7 @@
 namespace vx {
 
 bool double_directory(DupeDatabase& db) {
+  forget_looked_up(db);
   DupeHeader header;
   if (!read_valid_header(db, header) || header.global_depth >= MAX_DEPTH) return false;
   const std::int64_t bytes = db.ixx_file.size();

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "checker/database/bucket.h"
 #include "checker/database/little_endian.h"
 #include "checker/database/store_io.h"
 
@@ -28,6 +29,7 @@ bool read_valid_header(DupeDatabase& db, DupeHeader& header) {
 }
 
 bool write_header(DupeDatabase& db, const DupeHeader& header) {
+  forget_looked_up(db);
   std::array<std::uint8_t, HEADER_BYTES> bytes{};
   bytes[0] = header.global_depth;
   put_u32(&bytes[1], static_cast<std::uint32_t>(header.top_slot));

@@ -1,5 +1,6 @@
 #include "checker/database/free_list_io.h"
 
+#include "checker/database/bucket.h"
 #include "checker/database/little_endian.h"
 #include "checker/database/replace_through_temp.h"
 #include "checker/database/store_io.h"
@@ -7,6 +8,8 @@
 namespace vx {
 
 bool load_free_list(DupeDatabase& db) {
+  // A store opened anew: nothing read before belongs to it.
+  forget_looked_up(db);
   db.free_list.clear();
   const std::int64_t size = db.izx_file.size();
   // A DUPE.IZX without its header gives an empty list; every lookup then fails to read the
@@ -41,6 +44,7 @@ std::vector<std::uint8_t> encode_control_file(const DupeHeader& header, const Fr
 }
 
 bool save_free_list(DupeDatabase& db, const DupeHeader& header) {
+  forget_looked_up(db);
   const std::vector<std::uint8_t> bytes = encode_control_file(header, db.free_list);
   db.free_list.clear();
   return replace_through_temp(db, StoreFile::izx, [&](FileStream& temp) {

@@ -7,12 +7,13 @@
 
 namespace vx {
 
-Locate locate_bucket(DupeDatabase& db, std::uint32_t key, Bucket& bucket) {
+Locate locate_bucket(DupeDatabase& db, std::uint32_t key, Bucket& bucket, DupeHeader* read) {
   DupeHeader header;
   if (!read_valid_header(db, header)) return Locate::unreadable;
+  if (read) *read = header;
   const std::int32_t slot = slot_of(key, header.global_depth);
   if (header.top_slot < slot) return Locate::beyond_top;
-  if (!read_bucket(db, slot, bucket)) return Locate::unreadable;
+  if (!read_bucket_under(db, header, slot, bucket)) return Locate::unreadable;
   return find_key(bucket, key) >= 0 ? Locate::found : Locate::absent;
 }
 

@@ -5,6 +5,7 @@
 
 #include "checker/database/bucket.h"
 #include "checker/database/dupe_db.h"
+#include "checker/database/dupe_header.h"
 
 namespace vx {
 
@@ -16,8 +17,10 @@ enum class Locate {
 };
 
 // Reads the bucket that serves `key` into `bucket` (through the key's slot under the
-// header's global depth) and tells whether the key is among its keys.
-Locate locate_bucket(DupeDatabase& db, std::uint32_t key, Bucket& bucket);
+// header's global depth) and tells whether the key is among its keys. The header it read
+// goes to `*read` when that is given and the header could be read.
+Locate locate_bucket(DupeDatabase& db, std::uint32_t key, Bucket& bucket,
+                     DupeHeader* read = nullptr);
 
 enum class InsertStep {
   done,      // the size is stored

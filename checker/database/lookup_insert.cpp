@@ -1,18 +1,53 @@
 // The two operations that the checker performs on the store.
 #include <span>
 
+#include <utility>
+
 #include "checker/database/bucket.h"
+#include "checker/database/directory_io.h"
 #include "checker/database/dupe_db.h"
+#include "checker/database/dupe_header.h"
 #include "checker/database/locate_bucket.h"
+#include "checker/database/slot_hash.h"
 #include "checker/database/store_io.h"
 
 namespace vx {
 
+namespace {
+
+// The lookup's bucket, when the insertion of the same CRC follows it at once: the header
+// is read, as by every operation, and the key's directory entry; when both are as the lookup
+// found them and nothing was written since, the record is the one the lookup read.
+bool take_looked_up(DupeDatabase& db, std::uint32_t crc, Bucket& bucket) {
+  DupeWorkspace& work = *db.work;
+  const bool same = work.looked_up_valid && work.looked_up_crc == crc;
+  work.looked_up_valid = false;   // good for one insertion at most
+  if (!same) return false;
+  DupeHeader header;
+  if (!read_valid_header(db, header) || header.global_depth != work.looked_up_depth ||
+      header.top_slot != work.looked_up_top) {
+    return false;
+  }
+  std::int32_t offset = 0;
+  if (!read_slot(db, slot_of(crc, header.global_depth), offset) ||
+      offset != work.looked_up.stored_offset) {
+    return false;
+  }
+  std::swap(bucket, work.looked_up);
+  return true;
+}
+
+}  // namespace
+
 std::vector<std::int32_t> dupe_db_lookup(DupeDatabase& db, std::uint32_t crc) {
   if (!dupe_db_is_open(db)) return {-1};
-  Bucket& bucket = db.work->found;
+  DupeWorkspace& work = *db.work;
+  work.looked_up_valid = false;
+  Bucket& bucket = work.found;
   std::vector<std::int32_t> result;
-  switch (locate_bucket(db, crc, bucket)) {
+  DupeHeader header;
+  const Locate located = locate_bucket(db, crc, bucket, &header);
+  switch (located) {
     case Locate::unreadable: result.assign(1, -1); break;
     case Locate::beyond_top:
     case Locate::absent: result.assign(1, 0); break;
@@ -24,18 +59,31 @@ std::vector<std::int32_t> dupe_db_lookup(DupeDatabase& db, std::uint32_t crc) {
       break;
     }
   }
+  if (located == Locate::found || located == Locate::absent) {
+    std::swap(bucket, work.looked_up);
+    work.looked_up_crc = crc;
+    work.looked_up_depth = header.global_depth;
+    work.looked_up_top = header.top_slot;
+    work.looked_up_valid = true;
+  }
   free_size_lists(bucket);
   return result;
 }
 
 void dupe_db_insert(DupeDatabase& db, std::uint32_t crc, std::uint32_t size) {
-  if (!dupe_db_is_open(db) || !store_may_change(db)) return;
+  if (!dupe_db_is_open(db)) return;
+  if (!store_may_change(db)) {
+    forget_looked_up(db);
+    return;
+  }
   Bucket& bucket = db.work->found;
   // Each split raises a local depth, which stops at 31, so the loop ends; the bound only
   // guards against a store that changes under us.
   for (int attempt = 0; attempt <= 2 * MAX_DEPTH + 2; ++attempt) {
-    const Locate located = locate_bucket(db, crc, bucket);
-    if (located == Locate::unreadable || located == Locate::beyond_top) break;
+    if (attempt > 0 || !take_looked_up(db, crc, bucket)) {
+      const Locate located = locate_bucket(db, crc, bucket);
+      if (located == Locate::unreadable || located == Locate::beyond_top) break;
+    }
     const InsertStep step = insert_into_bucket(db, bucket, crc, size);
     free_size_lists(bucket);
     if (step != InsertStep::again) return;
