@@ -54,14 +54,13 @@ void encode_bucket_record(const Bucket& bucket, std::vector<std::uint8_t>& out) 
   std::uint8_t* p = out.data() + at;
   *p++ = bucket.local_depth;
   *p++ = static_cast<std::uint8_t>(bucket.key_count);
-  for (int i = 0; i < bucket.key_count; ++i, p += 4) put_u32(p, bucket.keys[i]);
+  put_u32s(p, bucket.keys.data(), static_cast<std::size_t>(bucket.key_count));
+  p += 4 * bucket.key_count;
   for (int i = 0; i < bucket.key_count; ++i) {
     const std::span<const std::uint32_t> sizes = bucket.sizes[i];
     *p++ = static_cast<std::uint8_t>(sizes.size() & 0xFF);
-    for (std::uint32_t size : sizes) {
-      put_u32(p, size);
-      p += 4;
-    }
+    put_u32s(p, sizes.data(), sizes.size());
+    p += 4 * sizes.size();
   }
 }
 

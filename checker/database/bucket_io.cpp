@@ -24,7 +24,7 @@ bool read_record(DupeDatabase& db, std::int32_t offset, int global_depth, Bucket
   if (key_count > BUCKET_CAPACITY || local_depth > global_depth) return false;
   if (!read_exact(idx, &head[2], 4 * static_cast<std::size_t>(key_count))) return false;
   bucket.local_depth = static_cast<std::uint8_t>(local_depth);
-  for (int i = 0; i < key_count; ++i) bucket.keys[i] = get_u32(&head[2 + 4 * i]);
+  get_u32s(bucket.keys.data(), &head[2], static_cast<std::size_t>(key_count));
 
   // Sized once for the longest record: the read needs no growing and no clearing.
   std::uint8_t* const rest = db.work->read_bytes.data();
@@ -46,7 +46,7 @@ bool read_record(DupeDatabase& db, std::int32_t offset, int global_depth, Bucket
     // The key count is raised only once the key's sizes are read, so that a failure leaves
     // nothing behind but cleared lists.
     std::uint32_t* sizes = bucket.sizes.next_list_data();
-    for (int j = 0; j < count; ++j) sizes[j] = get_u32(&rest[at + 1 + 4 * j]);
+    get_u32s(sizes, &rest[at + 1], count);
     bucket.sizes.commit_list(count);
     at += 1 + 4 * std::size_t{count};
     bucket.key_count = i + 1;

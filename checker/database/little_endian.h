@@ -1,7 +1,10 @@
 #pragma once
 // Little-endian 32-bit fields, the byte order of every file of the store.
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace vx {
@@ -23,6 +26,24 @@ inline void put_u32(std::uint8_t* out, std::uint32_t value) {
 inline std::uint32_t get_u32(const std::uint8_t* in) {
   return std::uint32_t{in[0]} | std::uint32_t{in[1]} << 8 | std::uint32_t{in[2]} << 16 |
          std::uint32_t{in[3]} << 24;
+}
+
+// n fields at once, for the keys and sizes of a bucket record: on a little-endian host the
+// bytes in memory are already those of the file.
+inline void put_u32s(std::uint8_t* out, const std::uint32_t* values, std::size_t n) {
+  if constexpr (std::endian::native == std::endian::little) {
+    if (n != 0) std::memcpy(out, values, 4 * n);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) put_u32(out + 4 * i, values[i]);
+  }
+}
+
+inline void get_u32s(std::uint32_t* values, const std::uint8_t* in, std::size_t n) {
+  if constexpr (std::endian::native == std::endian::little) {
+    if (n != 0) std::memcpy(values, in, 4 * n);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) values[i] = get_u32(in + 4 * i);
+  }
 }
 
 }  // namespace vx

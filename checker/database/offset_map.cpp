@@ -26,12 +26,12 @@ void OffsetMap::rebuild(std::size_t capacity) {
 
 void OffsetMap::reserve(std::size_t n) {
   std::size_t capacity = slots_.size();
-  while (capacity < 2 * n) capacity *= 2;
+  while (3 * capacity < 4 * n) capacity *= 2;
   if (capacity != slots_.size()) rebuild(capacity);
 }
 
 bool OffsetMap::insert(std::int32_t key, std::int32_t value) {
-  if (2 * (count_ + 1) > slots_.size()) rebuild(2 * slots_.size());
+  if (4 * (count_ + 1) > 3 * slots_.size()) rebuild(2 * slots_.size());
   for (std::size_t i = home(key);; i = (i + 1) & mask_) {
     Slot& s = slots_[i];
     if (s.value == kNone) {

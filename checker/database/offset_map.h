@@ -1,7 +1,8 @@
 #pragma once
 // A map from 32-bit offsets to small numbers (the free list's nodes), for the merge of
 // add_free_block: which stretch begins at an offset, which one ends there. Open addressing
-// with linear probing in a table of a power of two at most half full, removal by shifting
+// with linear probing in a table of a power of two at most three quarters full (small
+// enough to stay in the processor's caches next to the store's blocks), removal by shifting
 // the following entries back, so a lookup is one or two reads of neighbouring slots. The
 // free list of a store holds about one stretch per hundred records; an ordered index spent
 // several cache misses per question there, and the merge only ever asks for exact offsets.
