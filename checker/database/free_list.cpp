@@ -90,20 +90,16 @@ void FreeList::unlink(std::int32_t n) {
 
 bool FreeList::insert(std::int32_t offset, std::int32_t length) {
   const std::int64_t end = std::int64_t{offset} + length;
+  const std::int32_t n = spare_.empty() ? static_cast<std::int32_t>(nodes_.size()) : spare_.back();
   // A second stretch at one offset, or ending where another ends, could only come from a
-  // damaged list; it is dropped.
-  if (by_start_.find(offset) != kNone) return false;
-  if (end <= INT32_MAX && by_end_.find(static_cast<std::int32_t>(end)) != kNone) return false;
-  std::int32_t n;
-  if (!spare_.empty()) {
-    n = spare_.back();
-    spare_.pop_back();
-  } else {
-    n = static_cast<std::int32_t>(nodes_.size());
-    nodes_.emplace_back();
+  // damaged list; it is dropped. The maps say so as they take the new node.
+  if (!by_start_.insert(offset, n)) return false;
+  if (end <= INT32_MAX && !by_end_.insert(static_cast<std::int32_t>(end), n)) {
+    by_start_.erase(offset);
+    return false;
   }
-  (void)by_start_.insert(offset, n);
-  if (end <= INT32_MAX) (void)by_end_.insert(static_cast<std::int32_t>(end), n);
+  if (spare_.empty()) nodes_.emplace_back();
+  else spare_.pop_back();
   nodes_[n] = Node{offset, length, next_age_++, kNone, kNone};
   link(n);
   ++count_;

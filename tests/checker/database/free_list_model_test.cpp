@@ -199,6 +199,22 @@ TEST(FreeListModel, LoadTakesWhatAppendingEntryByEntryTakes) {
   }
 }
 
+TEST(FreeListModel, AStretchThatBeginsOrEndsWhereAnotherDoesIsDropped) {
+  // Only a damaged store frees space that is free already; the list keeps what it has.
+  FreeList list;
+  add_free_block(list, 100, 20);
+  add_free_block(list, 100, 5);    // begins where {100, 20} begins
+  add_free_block(list, 110, 10);   // ends where it ends
+  EXPECT_EQ(list.blocks(), (Blocks{{100, 20}}));
+  EXPECT_EQ(list.total_length(), 20);
+  // Both maps still name the stretch: it merges on both sides and is taken whole.
+  add_free_block(list, 90, 10);
+  add_free_block(list, 120, 3);
+  EXPECT_EQ(list.blocks(), (Blocks{{90, 33}}));
+  EXPECT_EQ(list.take_fit(33), std::optional<std::int32_t>(90));
+  EXPECT_TRUE(list.empty());
+}
+
 TEST(FreeListModel, ClearedListStartsAgainEmpty) {
   FreeList list;
   add_free_block(list, 10, 5);
