@@ -15,8 +15,8 @@ namespace vx {
 
 // Opens a DOS path as a binary stream; the caller owns and closes it.
 //   'r' / 'R': read; others may read the file but not write it. A file that does not exist
-//              gives a closed stream at once, after one
-//              attempt that finds it missing and without any pause.
+//              gives a closed stream at once: one attempt finds it missing, and there is no
+//              pause and no further attempt.
 //   'w' / 'W': update, exclusive (others may neither read nor write). A missing file is
 //              first created empty (exclusively, never truncating one that appeared in
 //              between); an existing file keeps its content: writing starts at its
