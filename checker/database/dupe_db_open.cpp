@@ -93,6 +93,7 @@ int dupe_db_open(std::string_view base, DupeDatabase& db, char mode) {
       add_free_block(db.free_list, static_cast<std::int32_t>(idx_tail),
                      static_cast<std::int32_t>(end - idx_tail));
   }
+  journal_skip_free_space(db);
   journal_attach_stream(db, JournalFile::idx);
   journal_attach_stream(db, JournalFile::ixx);
   journal_attach_stream(db, JournalFile::izx);

@@ -6,18 +6,10 @@ namespace vx {
 
 std::vector<JournalRanges::Range> JournalRanges::missing(std::int64_t begin, std::int64_t end) const {
   std::vector<Range> out;
-  if (begin >= end) return out;
-  // Start at the last range that begins at or before `begin`: it may cover its start.
-  auto it = ranges_.upper_bound(begin);
-  if (it != ranges_.begin()) --it;
-  std::int64_t at = begin;
-  for (; it != ranges_.end() && it->first < end; ++it) {
-    if (it->second <= at) continue;
-    if (it->first > at) out.emplace_back(at, it->first);
-    at = std::max(at, it->second);
-    if (at >= end) return out;
-  }
-  if (at < end) out.emplace_back(at, end);
+  for_each_missing(begin, end, [&](std::int64_t first, std::int64_t second) {
+    out.emplace_back(first, second);
+    return true;
+  });
   return out;
 }
 
@@ -37,6 +29,24 @@ void JournalRanges::add(std::int64_t begin, std::int64_t end) {
     it = ranges_.erase(it);
   }
   ranges_.emplace_hint(it, begin, end);
+}
+
+void JournalRanges::add_ascending(const std::vector<Range>& ranges) {
+  for (const Range& range : ranges) {
+    if (range.first >= range.second) continue;
+    if (!ranges_.empty()) {
+      auto last = std::prev(ranges_.end());
+      if (range.first == last->second) {   // touches the last one: grow it
+        last->second = range.second;
+        continue;
+      }
+      if (range.first < last->second) {   // not beyond what is held: the general way
+        add(range.first, range.second);
+        continue;
+      }
+    }
+    ranges_.emplace_hint(ranges_.end(), range.first, range.second);
+  }
 }
 
 }  // namespace vx

@@ -67,6 +67,20 @@ bool journal_begin_run(DupeDatabase& db) {
   return true;
 }
 
+void journal_skip_free_space(DupeDatabase& db) {
+  RunJournal& journal = *db.journal;
+  if (!journal.active) return;
+  const std::int64_t length = journal.open_length[static_cast<int>(JournalFile::idx)];
+  std::vector<JournalRanges::Range> free;
+  free.reserve(db.free_list.size());
+  for (const FreeBlock& block : db.free_list.blocks()) {
+    const std::int64_t end = std::min<std::int64_t>(std::int64_t{block.offset} + block.length, length);
+    if (block.offset < end) free.emplace_back(block.offset, end);
+  }
+  std::sort(free.begin(), free.end());
+  journal.journaled[static_cast<int>(JournalFile::idx)].add_ascending(free);
+}
+
 bool journal_start(DupeDatabase& db) {
   RunJournal& journal = *db.journal;
   if (!journal.active || journal.broken) return false;
@@ -119,7 +133,14 @@ bool journal_before_change(DupeDatabase& db, JournalFile file, std::int64_t offs
   const int id = static_cast<int>(file);
   const std::int64_t end = std::min(offset + static_cast<std::int64_t>(n), journal.open_length[id]);
   if (offset < end) {
-    for (const JournalRanges::Range& piece : journal.journaled[id].missing(offset, end))
+    // The pieces first, then their originals: keeping one adds it to the set being walked.
+    std::vector<JournalRanges::Range>& pieces = journal.pieces;
+    pieces.clear();
+    journal.journaled[id].for_each_missing(offset, end, [&](std::int64_t first, std::int64_t second) {
+      pieces.emplace_back(first, second);
+      return true;
+    });
+    for (const JournalRanges::Range& piece : pieces)
       if (!keep_original(db, journal, file, piece.first, piece.second)) return false;
   }
   return journal.held[id] || journal_write_pending(journal);

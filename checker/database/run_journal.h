@@ -11,7 +11,9 @@
 // either at once (streams that write through) or from the stream's before_write_back hook
 // (streams that hold their changes). A clean close deletes the journal: that is the commit.
 // An open that finds a journal writes every original range back and cuts each file to its
-// length at open, which is exactly the store of the last clean close.
+// length at open, which is exactly the store of the last clean close (byte for byte but for
+// the free stretches of DUPE.IDX at open, whose content is of no account: see
+// journal_skip_free_space).
 //
 // Cost: proportional to what the run changes, never to the size of the store.
 
@@ -44,6 +46,7 @@ struct RunJournal {
   std::array<std::int64_t, JOURNAL_FILES> open_length{};
   std::array<JournalRanges, JOURNAL_FILES> journaled;
   std::vector<JournalEntry> pending;   // read, not yet in the journal
+  std::vector<JournalRanges::Range> pieces;   // scratch of journal_before_change, kept for its capacity
   std::string name;                    // base + ".JNL"
   FileStream stream;                   // DUPE.JNL while started
 };
@@ -56,6 +59,14 @@ std::string journal_temp_name(std::string_view base);   // base + ".JN~", the he
 // length cannot be measured (or passes 2^31 - 1); the store must then not be used, since a
 // rollback would cut its files to wrong lengths.
 [[nodiscard]] bool journal_begin_run(DupeDatabase& db);
+
+// Marks the stretches of DUPE.IDX that the free list names free at open as needing no
+// saving: no record lives there, so what a run writes into them is of no account once the
+// rollback has put back the free list that names them free. Called once the list is loaded,
+// before any change (a stretch freed later held a record at open, and is saved as usual).
+// The rollback then gives back every record, the directory and DUPE.IZX exactly, and DUPE.IDX
+// exactly outside those stretches; the journal of a run that fills old free space stays small.
+void journal_skip_free_space(DupeDatabase& db);
 
 // Makes sure DUPE.JNL exists for this run, its header on disk: written to DUPE.JN~, synced,
 // and put in place by an atomic replace (a stale DUPE.JNL or DUPE.JN~ is overwritten). false

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "checker/database/dupe_db.h"
@@ -31,6 +32,27 @@ inline Bytes cat(std::initializer_list<Bytes> parts) {
   Bytes out;
   for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
   return out;
+}
+
+// The free stretches that DUPE.IZX lists (offset, length), up to its end marker.
+inline std::vector<std::pair<std::uint32_t, std::uint32_t>> listed_free(const Bytes& izx) {
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
+  auto u32 = [&](std::size_t at) {
+    return std::uint32_t{izx[at]} | std::uint32_t{izx[at + 1]} << 8 | std::uint32_t{izx[at + 2]} << 16 |
+           std::uint32_t{izx[at + 3]} << 24;
+  };
+  for (std::size_t at = 5; at + 8 <= izx.size() && u32(at + 4) != 0xFFFFFFFFu; at += 8)
+    out.emplace_back(u32(at), u32(at + 4));
+  return out;
+}
+
+// DUPE.IDX with every byte of the free stretches that DUPE.IZX lists set to 0: what the
+// store's records are, whatever free space holds. A rollback restores exactly this.
+inline Bytes records_of(const StoreBytes& store) {
+  Bytes idx = store.idx;
+  for (const auto& [offset, length] : listed_free(store.izx))
+    for (std::uint64_t at = offset; at < std::uint64_t{offset} + length && at < idx.size(); ++at) idx[at] = 0;
+  return idx;
 }
 
 struct ToolRun {

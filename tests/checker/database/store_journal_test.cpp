@@ -81,7 +81,7 @@ TEST_F(StoreJournal, WorkedExampleIsTheJournalOfOneInsertionIntoANewStore) {
   EXPECT_FALSE(exists("DUPE.JNL"));
   EXPECT_EQ(lookup(0xAAAAAAAAu), (std::vector<std::int32_t>{0}));
   close();
-  EXPECT_EQ(store_bytes().idx, at_open.idx);
+  EXPECT_EQ(records_of(store_bytes()), records_of(at_open));
   EXPECT_EQ(store_bytes().ixx, at_open.ixx);
   EXPECT_EQ(store_bytes().izx, at_open.izx);
 }
@@ -113,6 +113,54 @@ TEST_F(StoreJournal, JournalOfASmallRunIsSmallWhateverTheStoreHolds) {
   EXPECT_LE(idx_bytes, 2u * 2u * 461u);
   EXPECT_EQ(izx_bytes, at_open.izx.size());
   EXPECT_LT(file("DUPE.JNL").size(), at_open.idx.size() / 10);
+}
+
+TEST_F(StoreJournal, BytesFreeAtOpenAreNeverJournaledAndTheRollbackStillGivesEveryRecordBack) {
+  open();
+  for (std::uint32_t key = 1; key <= 3000; ++key) insert(key * 0x9E3779B1u, key);
+  close();
+  const StoreBytes at_open = store_bytes();
+  const auto free_at_open = listed_free(at_open.izx);
+  ASSERT_GT(free_at_open.size(), 10u);
+  KeepJournalHost keep;
+  {
+    HostCallsScope scope(keep);
+    open();
+    for (std::uint32_t key = 1; key <= 200; ++key) insert(key * 0x7F4A7C15u, key);
+    close();
+  }
+  const StoreBytes after = store_bytes();
+  // The run did put records into space that was free at open...
+  bool reused = false;
+  for (const auto& [offset, length] : free_at_open)
+    for (std::uint32_t at = offset; at < offset + length && !reused; ++at) reused = after.idx[at] != at_open.idx[at];
+  ASSERT_TRUE(reused);
+  // ...and journaled none of it, while the records it rewrote are there.
+  JournalContents contents;
+  ASSERT_EQ(parse_journal(file("DUPE.JNL"), contents), JournalParse::ok);
+  std::size_t idx_entries = 0;
+  for (const JournalEntry& entry : contents.entries) {
+    if (entry.file != 0) continue;
+    ++idx_entries;
+    const std::uint64_t begin = entry.offset, end = begin + entry.bytes.size();
+    for (const auto& [offset, length] : free_at_open)
+      EXPECT_TRUE(end <= offset || begin >= std::uint64_t{offset} + length)
+          << "journaled [" << begin << ", " << end << ") overlaps free [" << offset << ", +" << length << ")";
+  }
+  EXPECT_GT(idx_entries, 0u);
+  // The rollback: every record, the directory and the control file as they were.
+  open();
+  EXPECT_FALSE(exists("DUPE.JNL"));
+  close();
+  const StoreBytes back = store_bytes();
+  EXPECT_EQ(back.ixx, at_open.ixx);
+  EXPECT_EQ(back.izx, at_open.izx);
+  EXPECT_EQ(records_of(back), records_of(at_open));
+  const CheckResult check = verify_store(back);
+  EXPECT_TRUE(check.ok) << check.message;
+  open();
+  for (std::uint32_t key = 1; key <= 3000; key += 97) EXPECT_EQ(lookup(key * 0x9E3779B1u), (std::vector<std::int32_t>{1, static_cast<std::int32_t>(key)}));
+  EXPECT_EQ(lookup(5 * 0x7F4A7C15u), (std::vector<std::int32_t>{0}));
 }
 
 TEST(JournalFormat, EntriesUpToTheFirstTornOrDamagedOne) {
@@ -168,6 +216,13 @@ TEST(JournalRangesTest, MissingPiecesAndMerging) {
   set.add(38, 45);
   EXPECT_EQ(set.size(), 1u);
   EXPECT_EQ(set.missing(0, 50), (R{{0, 5}, {45, 50}}));
+  // Ascending additions: beyond what is held, touching the last range, and overlapping.
+  JournalRanges ascending;
+  ascending.add_ascending({{0, 4}, {4, 8}, {10, 12}, {20, 30}});
+  EXPECT_EQ(ascending.size(), 3u);
+  EXPECT_EQ(ascending.missing(0, 40), (R{{8, 10}, {12, 20}, {30, 40}}));
+  ascending.add_ascending({{6, 11}, {30, 35}, {50, 50}});
+  EXPECT_EQ(ascending.missing(0, 40), (R{{12, 20}, {35, 40}}));
   set.add(60, 70);
   set.add(0, 100);   // swallows everything
   EXPECT_EQ(set.size(), 1u);
@@ -182,13 +237,13 @@ TEST_F(StoreJournal, RollbackRestoresBytesAndLengthsExactly) {
   ASSERT_GT(left.ixx.size(), at_open.ixx.size());   // the directory doubled
   open();
   EXPECT_FALSE(exists("DUPE.JNL"));
-  EXPECT_EQ(store_bytes().idx, at_open.idx);
+  EXPECT_EQ(records_of(store_bytes()), records_of(at_open));
   EXPECT_EQ(store_bytes().ixx, at_open.ixx);
   EXPECT_EQ(store_bytes().izx, at_open.izx);
   EXPECT_EQ(lookup(200 * 0x9E3779B1u), (std::vector<std::int32_t>{0}));
   EXPECT_EQ(lookup(7 * 0x9E3779B1u), (std::vector<std::int32_t>{1, 7}));
   close();
-  EXPECT_EQ(store_bytes().idx, at_open.idx);
+  EXPECT_EQ(records_of(store_bytes()), records_of(at_open));
   EXPECT_EQ(store_bytes().ixx, at_open.ixx);
   EXPECT_EQ(store_bytes().izx, at_open.izx);
 }
@@ -214,7 +269,7 @@ TEST_F(StoreJournal, TornLastEntryIsIgnored) {
   open();
   close();
   EXPECT_FALSE(exists("DUPE.JNL"));
-  EXPECT_EQ(store_bytes().idx, at_open.idx);
+  EXPECT_EQ(records_of(store_bytes()), records_of(at_open));
   EXPECT_EQ(store_bytes().ixx, at_open.ixx);
   EXPECT_EQ(store_bytes().izx, at_open.izx);
 }
@@ -317,20 +372,20 @@ TEST_F(StoreJournal, HostFailureAtEveryCallOfTheRepairLeavesAJournalThatStillRol
     if (opened == 0) {
       // The failure hit nothing the repair needed: it is done.
       EXPECT_FALSE(exists("DUPE.JNL")) << where;
-      EXPECT_EQ(store_bytes().idx, at_open.idx) << where;
+      EXPECT_EQ(records_of(store_bytes()), records_of(at_open)) << where;
       close();
     } else if (exists("DUPE.JNL")) {
       EXPECT_EQ(file("DUPE.JNL"), journal) << where;   // the journal is never changed
     } else {
       // The repair was done and the journal gone before the failure: the store is back.
-      EXPECT_EQ(store_bytes().idx, at_open.idx) << where;
+      EXPECT_EQ(records_of(store_bytes()), records_of(at_open)) << where;
       EXPECT_EQ(store_bytes().ixx, at_open.ixx) << where;
       EXPECT_EQ(store_bytes().izx, at_open.izx) << where;
     }
     open();
     EXPECT_FALSE(exists("DUPE.JNL")) << where;
     close();
-    ASSERT_EQ(store_bytes().idx, at_open.idx) << where;
+    ASSERT_EQ(records_of(store_bytes()), records_of(at_open)) << where;
     ASSERT_EQ(store_bytes().ixx, at_open.ixx) << where;
     ASSERT_EQ(store_bytes().izx, at_open.izx) << where;
   }
