@@ -30,16 +30,19 @@ bool load_free_list(DupeDatabase& db) {
 }
 
 std::vector<std::uint8_t> encode_control_file(const DupeHeader& header, const FreeList& list) {
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(HEADER_BYTES + 8 * (list.size() + 1));
-  bytes.push_back(header.global_depth);
-  put_u32(bytes, static_cast<std::uint32_t>(header.top_slot));
-  for (const FreeBlock& block : list.blocks()) {
-    put_u32(bytes, static_cast<std::uint32_t>(block.offset));
-    put_u32(bytes, static_cast<std::uint32_t>(block.length));
+  const std::vector<FreeBlock> blocks = list.blocks();
+  std::vector<std::uint8_t> bytes(HEADER_BYTES + 8 * (blocks.size() + 1));
+  std::uint8_t* p = bytes.data();
+  *p++ = header.global_depth;
+  put_u32(p, static_cast<std::uint32_t>(header.top_slot));
+  p += 4;
+  for (const FreeBlock& block : blocks) {
+    put_u32(p, static_cast<std::uint32_t>(block.offset));
+    put_u32(p + 4, static_cast<std::uint32_t>(block.length));
+    p += 8;
   }
-  put_u32(bytes, 0xFFFFFFFFu);
-  put_u32(bytes, 0xFFFFFFFFu);
+  put_u32(p, 0xFFFFFFFFu);
+  put_u32(p + 4, 0xFFFFFFFFu);
   return bytes;
 }
 
