@@ -82,6 +82,9 @@ void dupe_db_close(DupeDatabase& db);
 // is not stored; {-1} when the store cannot be read (a short read of the header, a directory
 // entry or a bucket record, or a record that breaks the layout). Never changes the store.
 std::vector<std::int32_t> dupe_db_lookup(DupeDatabase& db, std::uint32_t crc);
+// The same into `sizes` (replacing what it held), so that a caller that looks up member
+// after member reuses one array.
+void dupe_db_lookup(DupeDatabase& db, std::uint32_t crc, std::vector<std::int32_t>& sizes);
 
 // Stores the pair (appends the size to the key's list without looking for it first; callers
 // insert only after a lookup did not return it). Splits buckets and doubles the directory as

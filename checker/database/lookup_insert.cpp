@@ -40,11 +40,20 @@ bool take_looked_up(DupeDatabase& db, std::uint32_t crc, Bucket& bucket) {
 }  // namespace
 
 std::vector<std::int32_t> dupe_db_lookup(DupeDatabase& db, std::uint32_t crc) {
-  if (!dupe_db_is_open(db)) return {-1};
+  std::vector<std::int32_t> result;
+  dupe_db_lookup(db, crc, result);
+  return result;
+}
+
+void dupe_db_lookup(DupeDatabase& db, std::uint32_t crc, std::vector<std::int32_t>& result) {
+  if (!dupe_db_is_open(db)) {
+    result.assign(1, -1);
+    return;
+  }
   DupeWorkspace& work = *db.work;
   work.looked_up_valid = false;
   Bucket& bucket = work.found;
-  std::vector<std::int32_t> result;
+  result.clear();
   DupeHeader header;
   const Locate located = locate_bucket(db, crc, bucket, &header);
   switch (located) {
@@ -67,7 +76,6 @@ std::vector<std::int32_t> dupe_db_lookup(DupeDatabase& db, std::uint32_t crc) {
     work.looked_up_valid = true;
   }
   free_size_lists(bucket);
-  return result;
 }
 
 void dupe_db_insert(DupeDatabase& db, std::uint32_t crc, std::uint32_t size) {

@@ -29,6 +29,7 @@ std::int16_t check_zip(ScanContext& ctx, std::string_view path, ScanMode mode) {
 
   ZipCentralWalker walker(archive, end);
   ZipMember member;
+  std::vector<std::int32_t> sizes;   // one array for every member's lookup
   while (walker.next(member)) {
     // The stored name may hold any bytes; a NUL ends it, as it ended the C string it once was.
     const std::string name = member.name.substr(0, member.name.find('\0'));
@@ -42,7 +43,7 @@ std::int16_t check_zip(ScanContext& ctx, std::string_view path, ScanMode mode) {
       blank_to_line_end(con, kFileRow);
     }
 
-    const std::vector<std::int32_t> sizes = dupe_db_lookup(ctx.database, member.crc);
+    dupe_db_lookup(ctx.database, member.crc, sizes);
     if (sizes.empty() || sizes[0] < 0) {
       ctx.log.write(log_lookup_failure());
       continue;

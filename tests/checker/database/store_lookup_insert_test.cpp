@@ -113,5 +113,19 @@ TEST_F(StoreLookupInsert, EveryWriteForgetsTheLookup) {
   EXPECT_FALSE(db_.work->looked_up_valid);
 }
 
+TEST_F(StoreLookupInsert, ALookupIntoAnArrayReplacesWhatItHeld) {
+  open();
+  insert(5, 50);
+  insert(5, 55);
+  std::vector<std::int32_t> sizes{9, 9, 9, 9, 9};
+  dupe_db_lookup(db_, 5, sizes);
+  EXPECT_EQ(sizes, (std::vector<std::int32_t>{2, 50, 55}));
+  dupe_db_lookup(db_, 6, sizes);
+  EXPECT_EQ(sizes, (std::vector<std::int32_t>{0}));
+  close();
+  dupe_db_lookup(db_, 5, sizes);   // no store open
+  EXPECT_EQ(sizes, (std::vector<std::int32_t>{-1}));
+}
+
 }  // namespace
 }  // namespace vx
