@@ -109,7 +109,7 @@ void dupe_db_close(DupeDatabase& db) {
     // then DUPE.IZX replaced whole (its old bytes journaled first); deleting the journal then
     // commits the run. A run that changed nothing has no journal: the atomic replace of
     // DUPE.IZX by the same header and list is all it does.
-    if (!db.journal->started) db.journal->active = false;
+    if (!db.journal->changed) db.journal->active = false;
     DupeHeader header;
     bool ok = db.idx_file.sync() && db.ixx_file.sync() && read_header(db, header);
     ok = ok && save_free_list(db, header);

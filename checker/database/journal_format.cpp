@@ -11,11 +11,13 @@ namespace {
 
 constexpr std::array<std::uint8_t, 8> kMagic{'D', 'U', 'P', 'E', 'J', 'N', 'L', '1'};
 
-std::uint32_t crc_of(const std::uint8_t* bytes, std::size_t n) {
-  return crc32_update(bytes, n, kCrc32Start) ^ kCrc32Final;
-}
+std::uint32_t crc_of(const std::uint8_t* bytes, std::size_t n) { return journal_crc(bytes, n); }
 
 }  // namespace
+
+std::uint32_t journal_crc(const std::uint8_t* bytes, std::size_t n) {
+  return crc32_update(bytes, n, kCrc32Start) ^ kCrc32Final;
+}
 
 void append_journal_header(std::vector<std::uint8_t>& out,
                            const std::array<std::uint32_t, JOURNAL_FILES>& lengths) {

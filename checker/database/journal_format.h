@@ -32,6 +32,9 @@ struct JournalContents {
   std::vector<JournalEntry> entries;                    // the good ones, in order
 };
 
+// The CRC-32 that closes the header and every entry: of the n bytes before it.
+std::uint32_t journal_crc(const std::uint8_t* bytes, std::size_t n);
+
 // Appends the header for `lengths`.
 void append_journal_header(std::vector<std::uint8_t>& out,
                            const std::array<std::uint32_t, JOURNAL_FILES>& lengths);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "checker/database/dupe_db.h"
+#include "checker/database/little_endian.h"
 #include "checker/database/store_io.h"
 #include "platform/file_ops.h"
 
@@ -20,22 +21,41 @@ FileStream& store_stream(DupeDatabase& db, JournalFile file) {
   return db.izx_file;
 }
 
-// Keeps the original bytes of [begin, end) of `file` as a pending entry, joined to the last
-// one when it continues it (directory entries are often changed side by side).
+// Completes the open last entry of the pending buffer: its length and its CRC.
+void close_open_entry(RunJournal& journal) {
+  if (journal.open_entry == RunJournal::kNoEntry) return;
+  std::vector<std::uint8_t>& out = journal.pending;
+  const std::size_t at = journal.open_entry;
+  put_u32(&out[at + 5], static_cast<std::uint32_t>(out.size() - at - 9));
+  put_u32(out, journal_crc(out.data() + at, out.size() - at));
+  journal.open_entry = RunJournal::kNoEntry;
+}
+
+// Keeps the original bytes of [begin, end) of `file` in the pending buffer, as a new entry
+// or as more of the open last one when it continues it (directory entries are often changed
+// side by side). The bytes are read straight into the buffer.
 bool keep_original(DupeDatabase& db, RunJournal& journal, JournalFile file, std::int64_t begin,
                    std::int64_t end) {
   const int id = static_cast<int>(file);
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(end - begin));
-  if (!read_at(store_stream(db, file), begin, bytes.data(), bytes.size())) return false;
-  if (!journal.pending.empty()) {
-    JournalEntry& last = journal.pending.back();
-    if (last.file == id && last.offset + last.bytes.size() == static_cast<std::uint64_t>(begin)) {
-      last.bytes.insert(last.bytes.end(), bytes.begin(), bytes.end());
-      journal.journaled[id].add(begin, end);
-      return true;
-    }
+  std::vector<std::uint8_t>& out = journal.pending;
+  const std::size_t n = static_cast<std::size_t>(end - begin);
+  const bool continues = journal.open_entry != RunJournal::kNoEntry && journal.open_file == id &&
+                         journal.open_end == begin;
+  if (!continues) {
+    close_open_entry(journal);
+    journal.open_entry = out.size();
+    journal.open_file = id;
+    out.push_back(static_cast<std::uint8_t>(id));
+    put_u32(out, static_cast<std::uint32_t>(begin));
+    put_u32(out, 0);   // the length, known once the entry is closed
   }
-  journal.pending.push_back({id, static_cast<std::uint32_t>(begin), std::move(bytes)});
+  const std::size_t at = out.size();
+  out.resize(at + n);
+  if (!read_at(store_stream(db, file), begin, out.data() + at, n)) {
+    out.resize(at);
+    return false;
+  }
+  journal.open_end = end;
   journal.journaled[id].add(begin, end);
   return true;
 }
@@ -81,14 +101,21 @@ void journal_skip_free_space(DupeDatabase& db) {
   journal.journaled[static_cast<int>(JournalFile::idx)].add_ascending(free);
 }
 
-bool journal_start(DupeDatabase& db) {
+bool journal_note_change(DupeDatabase& db) {
   RunJournal& journal = *db.journal;
   if (!journal.active || journal.broken) return false;
-  if (journal.started) return true;
-  // The header goes to DUPE.JN~ (exclusive, emptied: one left by a start cut short is
-  // stale), is synced, and the file takes its name by the atomic replace, which also makes
-  // the name itself durable: a journal whose store writes survive a power cut survives it
-  // too. A DUPE.JNL standing there was rolled back at open and is stale.
+  journal.changed = true;
+  return true;
+}
+
+namespace {
+
+// Creates DUPE.JNL with its header and the pending entries in one write. The file is written
+// as DUPE.JN~ (exclusive, emptied: one left by a start cut short is stale), synced, and takes
+// its name by the atomic replace, which also makes the name itself durable: a journal whose
+// store writes survive a power cut survives it too. A DUPE.JNL standing there was rolled back
+// at open and is stale.
+bool create_journal(DupeDatabase& db, RunJournal& journal) {
   const std::string temp = journal_temp_name(db.base_name);
   std::array<std::uint32_t, JOURNAL_FILES> lengths{};
   for (int i = 0; i < JOURNAL_FILES; ++i) lengths[i] = static_cast<std::uint32_t>(journal.open_length[i]);
@@ -96,7 +123,9 @@ bool journal_start(DupeDatabase& db) {
   append_journal_header(header, lengths);
   FileStream first;
   bool ok = first.open(temp, OpenMode::create, Share::deny_read_write) == DosError::ok &&
-            first.write(header.data(), header.size()) == header.size() && first.sync();
+            first.write(header.data(), header.size()) == header.size() &&
+            first.write(journal.pending.data(), journal.pending.size()) == journal.pending.size() &&
+            first.sync();
   ok = first.close() == DosError::ok && ok;
   ok = ok && replace_file(temp, journal.name) == DosError::ok;
   ok = ok && journal.stream.open(journal.name, OpenMode::update, Share::deny_read_write) == DosError::ok &&
@@ -104,22 +133,32 @@ bool journal_start(DupeDatabase& db) {
   if (!ok) {
     (void)journal.stream.close();
     (void)delete_file(temp);
-    return false;
   }
-  journal.started = true;
-  return true;
+  return ok;
 }
 
-bool journal_write_pending(RunJournal& journal) {
-  if (journal.broken || !journal.started) return false;
-  if (journal.pending.empty()) return true;
-  std::vector<std::uint8_t> bytes;
-  for (const JournalEntry& entry : journal.pending)
-    append_journal_entry(bytes, entry.file, entry.offset, entry.bytes.data(),
-                         static_cast<std::uint32_t>(entry.bytes.size()));
-  // A failed write may leave a torn piece behind; anything appended after it would never be
-  // read back, so the journal takes no more.
-  if (journal.stream.write(bytes.data(), bytes.size()) != bytes.size() || !journal.stream.sync()) {
+}  // namespace
+
+bool journal_write_pending(DupeDatabase& db) {
+  RunJournal& journal = *db.journal;
+  if (journal.broken) return false;
+  // Nothing changed: nothing to protect. Changed, even only by bytes beyond the lengths at
+  // open (which have no originals), the journal must stand before the first write-back, since
+  // its header gives the lengths that a rollback cuts the files to.
+  if (!journal.changed && journal.pending.empty()) return true;
+  if (!journal.active) return false;
+  close_open_entry(journal);
+  bool ok = true;
+  if (!journal.started) {
+    ok = create_journal(db, journal);
+    journal.started = ok;
+  } else if (!journal.pending.empty()) {
+    // A failed write may leave a torn piece behind; anything appended after it would never
+    // be read back, so the journal takes no more.
+    ok = journal.stream.write(journal.pending.data(), journal.pending.size()) == journal.pending.size() &&
+         journal.stream.sync();
+  }
+  if (!ok) {
     journal.broken = true;
     return false;
   }
@@ -129,7 +168,7 @@ bool journal_write_pending(RunJournal& journal) {
 
 bool journal_before_change(DupeDatabase& db, JournalFile file, std::int64_t offset, std::size_t n) {
   RunJournal& journal = *db.journal;
-  if (!journal_start(db)) return false;
+  if (!journal_note_change(db)) return false;
   const int id = static_cast<int>(file);
   const std::int64_t end = std::min(offset + static_cast<std::int64_t>(n), journal.open_length[id]);
   if (offset < end) {
@@ -143,7 +182,7 @@ bool journal_before_change(DupeDatabase& db, JournalFile file, std::int64_t offs
     for (const JournalRanges::Range& piece : pieces)
       if (!keep_original(db, journal, file, piece.first, piece.second)) return false;
   }
-  return journal.held[id] || journal_write_pending(journal);
+  return journal.held[id] || journal_write_pending(db);
 }
 
 bool journal_before_replace(DupeDatabase& db, JournalFile file) {
@@ -151,13 +190,14 @@ bool journal_before_replace(DupeDatabase& db, JournalFile file) {
   if (!journal.active) return true;
   const std::int64_t length = journal.open_length[static_cast<int>(file)];
   return journal_before_change(db, file, 0, static_cast<std::size_t>(length)) &&
-         journal_write_pending(journal);
+         journal_write_pending(db);
 }
 
 void journal_attach_stream(DupeDatabase& db, JournalFile file) {
   RunJournal* journal = db.journal.get();
+  DupeDatabase* store = &db;
   HeldChanges policy;
-  policy.before_write_back = [journal] { return journal_write_pending(*journal); };
+  policy.before_write_back = [store] { return journal_write_pending(*store); };
   journal->held[static_cast<int>(file)] = store_stream(db, file).hold_changes(std::move(policy));
 }
 
@@ -181,6 +221,8 @@ void journal_end_run(DupeDatabase& db) {
   journal.active = false;
   journal.started = false;
   journal.broken = false;
+  journal.changed = false;
+  journal.open_entry = RunJournal::kNoEntry;
   journal.held = {};
   for (JournalRanges& ranges : journal.journaled) ranges.clear();
   journal.pending.clear();

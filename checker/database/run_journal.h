@@ -3,13 +3,14 @@
 // without its close (killed, crashed, power lost) never leaves a half-changed store behind.
 // docs/duplicate-store.md gives its bytes (journal_format.h codes them).
 //
-// At the run's first change the journal is created, its header (the lengths the three files
-// had at open) synced and its name made durable. Before a range of a file is changed for the first time, the part of it that lies
-// below the file's length at open is read (still the original) and kept as a pending entry;
-// before a whole file is replaced through TEMPHASH.~~~, all of it is. Pending entries are
-// written to the journal and synced before any changed byte reaches a file of the store:
-// either at once (streams that write through) or from the stream's before_write_back hook
-// (streams that hold their changes). A clean close deletes the journal: that is the commit.
+// Before a range of a file is changed for the first time, the part of it that lies below the
+// file's length at open is read (still the original) and kept as a pending entry; before a
+// whole file is replaced through TEMPHASH.~~~, all of it is. Pending entries are written to
+// the journal and synced before any changed byte reaches a file of the store: either at once
+// (streams that write through) or from the stream's before_write_back hook (streams that
+// hold their changes). The first such write creates the journal, its header (the lengths the
+// three files had at open) and the entries in one file whose name is made durable; a run
+// whose changes all stay in memory until its close thus makes its journal once, at the close. A clean close deletes the journal: that is the commit.
 // An open that finds a journal writes every original range back and cuts each file to its
 // length at open, which is exactly the store of the last clean close (byte for byte but for
 // the free stretches of DUPE.IDX at open, whose content is of no account: see
@@ -37,7 +38,10 @@ enum class JournalFile { idx = 0, ixx = 1, izx = 2 };
 // The journal of one run. Owned by DupeDatabase (its address stays put while the store is
 // open, so the streams' hooks may hold it).
 struct RunJournal {
+  static constexpr std::size_t kNoEntry = static_cast<std::size_t>(-1);
+
   bool active = false;    // changes are journaled (an open for update, after the repair)
+  bool changed = false;   // the run has changed the store (in memory at least)
   bool started = false;   // DUPE.JNL has been created for this run
   bool broken = false;    // a write to the journal failed: nothing more may reach the store
   // Per file: its stream holds its changes until the hook has written the journal, so the
@@ -45,7 +49,12 @@ struct RunJournal {
   std::array<bool, JOURNAL_FILES> held{};
   std::array<std::int64_t, JOURNAL_FILES> open_length{};
   std::array<JournalRanges, JOURNAL_FILES> journaled;
-  std::vector<JournalEntry> pending;   // read, not yet in the journal
+  // Entries read but not yet in the journal, already in the journal's bytes; the last one
+  // stays open (its length and CRC not yet written) while ranges continue it.
+  std::vector<std::uint8_t> pending;
+  std::size_t open_entry = kNoEntry;   // where the open entry starts in `pending`
+  int open_file = 0;                   // its file
+  std::int64_t open_end = 0;           // where its range ends
   std::vector<JournalRanges::Range> pieces;   // scratch of journal_before_change, kept for its capacity
   std::string name;                    // base + ".JNL"
   FileStream stream;                   // DUPE.JNL while started
@@ -68,10 +77,11 @@ std::string journal_temp_name(std::string_view base);   // base + ".JN~", the he
 // exactly outside those stretches; the journal of a run that fills old free space stays small.
 void journal_skip_free_space(DupeDatabase& db);
 
-// Makes sure DUPE.JNL exists for this run, its header on disk: written to DUPE.JN~, synced,
-// and put in place by an atomic replace (a stale DUPE.JNL or DUPE.JN~ is overwritten). false
-// when it cannot be made; the run must then change nothing.
-[[nodiscard]] bool journal_start(DupeDatabase& db);
+// Notes that the run is about to change the store. Nothing is written yet: DUPE.JNL is made
+// at the first write of the pending entries (journal_write_pending), which comes before any
+// changed byte reaches a file of the store. false when the run may not change the store
+// (not journaling, or the journal is broken); the run must then change nothing.
+[[nodiscard]] bool journal_note_change(DupeDatabase& db);
 
 // Before the bytes [offset, offset + n) of `file` are changed: keeps every byte of the range
 // that lies below the file's length at open and is not yet journaled as a pending entry (read
@@ -86,9 +96,13 @@ void journal_skip_free_space(DupeDatabase& db);
 // true at once when the run does not journal. false as journal_before_change.
 [[nodiscard]] bool journal_before_replace(DupeDatabase& db, JournalFile file);
 
-// Writes the pending entries to DUPE.JNL in one write and syncs it. true when nothing is pending. false when the write or the sync fails; the
-// journal is then broken and every later call fails too.
-[[nodiscard]] bool journal_write_pending(RunJournal& journal);
+// Writes the pending entries to DUPE.JNL in one write and syncs it; the first time in a run
+// that changed the store, creates DUPE.JNL with its header and those entries (written to
+// DUPE.JN~, synced, and put in place by an atomic replace, so a stale DUPE.JNL or DUPE.JN~
+// is overwritten). true when the run changed nothing, or when nothing is pending and the
+// journal stands. false when a write, the sync or the creation fails; the journal is then
+// broken and every later call fails too.
+[[nodiscard]] bool journal_write_pending(DupeDatabase& db);
 
 // Puts one of the store's streams in held mode (platform/file_stream.h): its changes stay in
 // memory until its before_write_back hook has written the pending entries and synced the

@@ -17,7 +17,7 @@ bool store_may_change(const DupeDatabase& db) { return db.writable && !db.failed
 
 bool prepare_change(DupeDatabase& db) {
   if (!store_may_change(db)) return false;
-  if (journal_start(db)) return true;
+  if (journal_note_change(db)) return true;
   db.failed_write = true;   // without a journal, the run changes nothing at all
   return false;
 }

@@ -70,9 +70,10 @@ TEST_F(StoreTool, ReportsBrokenStoresMissingStoresAndBadUse) {
 TEST_F(StoreTool, StoreLeftByAKilledRunIsReportedNotChanged) {
   make_store();
   open();
-  insert(1000, 1);   // the run's journal takes the original bytes before this change
+  insert(1000, 1);   // the change is held in memory: no store file and no journal changed yet
+  ASSERT_FALSE(exists("DUPE.JNL"));
+  ASSERT_TRUE(db_.idx_file.flush());   // the journal is made before the change reaches DUPE.IDX
   ASSERT_TRUE(exists("DUPE.JNL"));
-  ASSERT_TRUE(db_.idx_file.flush());
   abandon(db_);
   const StoreBytes left = store_bytes();
   const Bytes journal = file("DUPE.JNL");
