@@ -1,15 +1,16 @@
 #pragma once
-// The byte ranges of one file that the run's journal already holds: a set of disjoint,
-// merged half-open ranges [begin, end), kept in an ordered map so that each question costs
-// O(log n) in the number of ranges (and linear only in the pieces it returns).
+// Which bytes of one store file a run no longer needs to save: those its journal already
+// holds, and those of DUPE.IDX that were free when the store was opened (their bytes belong
+// to no record, and the free list a rollback puts back names them free again).
 //
-// A run marks in it, besides what its journal holds, the stretches of DUPE.IDX that were free
-// when the store was opened: their bytes belong to no record, so a rollback need not put
-// them back (the free list it restores names them free again).
+// The file below its length at open is cut into granules of 16 bytes, one bit each, so every
+// question costs a few word operations whatever the run has saved (a bit per 16 bytes: 74 KB
+// for a DUPE.IDX of 9.4 MB). A granule is marked only as a whole: its bytes are saved all
+// together, the first time any of them is about to change. That is sound because a granule
+// that is not marked has had no byte changed in this run, so all of it still holds the
+// original; a saved range may thus be a little longer than the change that caused it.
 
-#include <algorithm>
 #include <cstdint>
-#include <map>
 #include <utility>
 #include <vector>
 
@@ -18,41 +19,55 @@ namespace vx {
 class JournalRanges {
  public:
   using Range = std::pair<std::int64_t, std::int64_t>;   // [first, second)
+  static constexpr std::int64_t kGranule = 16;
 
-  // The pieces of [begin, end) that the set does not hold, in order. Empty when it holds all.
+  // Forgets everything; the file's length at open is `length` (nothing at or beyond it is
+  // ever saved).
+  void reset(std::int64_t length);
+  std::int64_t length() const { return length_; }
+
+  // The pieces that saving [begin, end) takes: every run of granules it touches that is not
+  // marked, as byte ranges cut to the length at open, in order. Empty when nothing is needed.
   std::vector<Range> missing(std::int64_t begin, std::int64_t end) const;
   // Calls visit(first, second) for each such piece, in order, without building a list;
   // stops and returns false as soon as a call returns false. The call must not change the set.
   template <typename Visit>
   bool for_each_missing(std::int64_t begin, std::int64_t end, Visit&& visit) const;
-  // Adds [begin, end), merging with every range it touches or overlaps.
+  // Marks every granule that [begin, end) touches as saved.
   void add(std::int64_t begin, std::int64_t end);
-  // Adds ranges given in ascending order of their begin that do not overlap each other (they
-  // may touch); each costs O(1) when they all lie beyond the ranges already held.
-  void add_ascending(const std::vector<Range>& ranges);
-  // Whether the whole of [begin, end) is held.
+  // Marks every granule that lies wholly inside [begin, end) (a free stretch: a granule it
+  // shares with a record is saved as usual).
+  void add_inside(std::int64_t begin, std::int64_t end);
+  // Whether saving [begin, end) needs nothing.
   bool holds(std::int64_t begin, std::int64_t end) const { return missing(begin, end).empty(); }
-  std::size_t size() const { return ranges_.size(); }
-  void clear() { ranges_.clear(); }
 
  private:
-  std::map<std::int64_t, std::int64_t> ranges_;   // begin -> end
+  bool marked(std::int64_t granule) const {
+    return (bits_[static_cast<std::size_t>(granule >> 6)] >> (granule & 63)) & 1u;
+  }
+  void mark(std::int64_t first, std::int64_t last);   // granules [first, last)
+
+  std::int64_t length_ = 0;
+  std::vector<std::uint64_t> bits_;
 };
 
 template <typename Visit>
 bool JournalRanges::for_each_missing(std::int64_t begin, std::int64_t end, Visit&& visit) const {
+  if (end > length_) end = length_;
+  if (begin < 0) begin = 0;
   if (begin >= end) return true;
-  // Start at the last range that begins at or before `begin`: it may cover its start.
-  auto it = ranges_.upper_bound(begin);
-  if (it != ranges_.begin()) --it;
-  std::int64_t at = begin;
-  for (; it != ranges_.end() && it->first < end; ++it) {
-    if (it->second <= at) continue;
-    if (it->first > at && !visit(at, it->first)) return false;
-    at = std::max(at, it->second);
-    if (at >= end) return true;
+  const std::int64_t last = (end + kGranule - 1) / kGranule;
+  for (std::int64_t g = begin / kGranule; g < last;) {
+    if (marked(g)) {
+      ++g;
+      continue;
+    }
+    const std::int64_t run = g;
+    while (g < last && !marked(g)) ++g;
+    const std::int64_t to = g * kGranule < length_ ? g * kGranule : length_;
+    if (!visit(run * kGranule, to)) return false;
   }
-  return at >= end || visit(at, end);
+  return true;
 }
 
 }  // namespace vx

@@ -83,6 +83,7 @@ bool journal_begin_run(DupeDatabase& db) {
   if (db.idx_file.error() || db.ixx_file.error() || db.izx_file.error()) return false;
   for (std::int64_t length : journal.open_length)
     if (length < 0 || length > INT32_MAX) return false;
+  for (int i = 0; i < JOURNAL_FILES; ++i) journal.journaled[i].reset(journal.open_length[i]);
   journal.active = true;
   return true;
 }
@@ -90,15 +91,9 @@ bool journal_begin_run(DupeDatabase& db) {
 void journal_skip_free_space(DupeDatabase& db) {
   RunJournal& journal = *db.journal;
   if (!journal.active) return;
-  const std::int64_t length = journal.open_length[static_cast<int>(JournalFile::idx)];
-  std::vector<JournalRanges::Range> free;
-  free.reserve(db.free_list.size());
-  for (const FreeBlock& block : db.free_list.blocks()) {
-    const std::int64_t end = std::min<std::int64_t>(std::int64_t{block.offset} + block.length, length);
-    if (block.offset < end) free.emplace_back(block.offset, end);
-  }
-  std::sort(free.begin(), free.end());
-  journal.journaled[static_cast<int>(JournalFile::idx)].add_ascending(free);
+  JournalRanges& idx = journal.journaled[static_cast<int>(JournalFile::idx)];
+  for (const FreeBlock& block : db.free_list.blocks())
+    idx.add_inside(block.offset, std::int64_t{block.offset} + block.length);
 }
 
 bool journal_note_change(DupeDatabase& db) {
@@ -224,7 +219,7 @@ void journal_end_run(DupeDatabase& db) {
   journal.changed = false;
   journal.open_entry = RunJournal::kNoEntry;
   journal.held = {};
-  for (JournalRanges& ranges : journal.journaled) ranges.clear();
+  for (JournalRanges& ranges : journal.journaled) ranges.reset(0);
   journal.pending.clear();
 }
 

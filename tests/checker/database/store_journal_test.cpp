@@ -142,10 +142,16 @@ TEST_F(StoreJournal, BytesFreeAtOpenAreNeverJournaledAndTheRollbackStillGivesEve
   for (const JournalEntry& entry : contents.entries) {
     if (entry.file != 0) continue;
     ++idx_entries;
+    // Bytes are saved in granules of 16: an entry may take in the edge of a free stretch that
+    // shares a granule with a record, never a granule wholly inside one.
     const std::uint64_t begin = entry.offset, end = begin + entry.bytes.size();
-    for (const auto& [offset, length] : free_at_open)
-      EXPECT_TRUE(end <= offset || begin >= std::uint64_t{offset} + length)
-          << "journaled [" << begin << ", " << end << ") overlaps free [" << offset << ", +" << length << ")";
+    for (const auto& [offset, length] : free_at_open) {
+      const std::uint64_t lo = std::max<std::uint64_t>(begin, offset);
+      const std::uint64_t hi = std::min<std::uint64_t>(end, std::uint64_t{offset} + length);
+      EXPECT_FALSE(lo < hi && (lo + 15) / 16 * 16 + 16 <= hi)
+          << "journaled [" << begin << ", " << end << ") takes a whole granule of free [" << offset << ", +"
+          << length << ")";
+    }
   }
   EXPECT_GT(idx_entries, 0u);
   // The rollback: every record, the directory and the control file as they were.
@@ -199,34 +205,37 @@ TEST(JournalFormat, EntriesUpToTheFirstTornOrDamagedOne) {
   }
 }
 
-TEST(JournalRangesTest, MissingPiecesAndMerging) {
-  JournalRanges set;
+TEST(JournalRangesTest, WholeGranulesAreSavedOnceAndNothingBeyondTheLengthAtOpen) {
   using R = std::vector<JournalRanges::Range>;
-  EXPECT_EQ(set.missing(0, 10), (R{{0, 10}}));
-  set.add(10, 20);
-  set.add(30, 40);
-  EXPECT_EQ(set.missing(0, 50), (R{{0, 10}, {20, 30}, {40, 50}}));
-  EXPECT_EQ(set.missing(12, 18), R{});
-  EXPECT_EQ(set.missing(15, 35), (R{{20, 30}}));
+  JournalRanges set;
+  set.reset(100);   // granules [0,16) ... [96,100)
+  EXPECT_EQ(set.missing(0, 10), (R{{0, 16}}));
+  EXPECT_EQ(set.missing(20, 40), (R{{16, 48}}));
+  EXPECT_EQ(set.missing(90, 200), (R{{80, 100}}));   // cut to the length at open
+  EXPECT_EQ(set.missing(100, 120), R{});
   EXPECT_EQ(set.missing(5, 5), R{});
-  set.add(20, 30);   // touches both: one range
-  EXPECT_EQ(set.size(), 1u);
-  EXPECT_TRUE(set.holds(10, 40));
-  set.add(5, 12);
-  set.add(38, 45);
-  EXPECT_EQ(set.size(), 1u);
-  EXPECT_EQ(set.missing(0, 50), (R{{0, 5}, {45, 50}}));
-  // Ascending additions: beyond what is held, touching the last range, and overlapping.
-  JournalRanges ascending;
-  ascending.add_ascending({{0, 4}, {4, 8}, {10, 12}, {20, 30}});
-  EXPECT_EQ(ascending.size(), 3u);
-  EXPECT_EQ(ascending.missing(0, 40), (R{{8, 10}, {12, 20}, {30, 40}}));
-  ascending.add_ascending({{6, 11}, {30, 35}, {50, 50}});
-  EXPECT_EQ(ascending.missing(0, 40), (R{{12, 20}, {35, 40}}));
-  set.add(60, 70);
-  set.add(0, 100);   // swallows everything
-  EXPECT_EQ(set.size(), 1u);
-  EXPECT_EQ(set.missing(0, 100), R{});
+  set.add(20, 21);   // marks [16, 32)
+  EXPECT_EQ(set.missing(0, 50), (R{{0, 16}, {32, 64}}));
+  EXPECT_TRUE(set.holds(16, 32));
+  EXPECT_FALSE(set.holds(16, 33));
+  set.add(0, 100);
+  EXPECT_TRUE(set.holds(0, 100));
+  EXPECT_TRUE(set.holds(0, 1000));
+  // A free stretch marks only the granules wholly inside it; one that reaches the length at
+  // open marks the last, partial granule too.
+  set.reset(100);
+  set.add_inside(10, 50);   // [16, 48)
+  EXPECT_EQ(set.missing(0, 100), (R{{0, 16}, {48, 100}}));
+  set.add_inside(70, 100);   // [80, 100)
+  EXPECT_EQ(set.missing(0, 100), (R{{0, 16}, {48, 80}}));
+  set.add_inside(49, 63);   // no whole granule
+  EXPECT_EQ(set.missing(0, 100), (R{{0, 16}, {48, 80}}));
+  // Long stretches, across words of the map.
+  set.reset(100000);
+  set.add_inside(1000, 90000);
+  EXPECT_EQ(set.missing(0, 100000), (R{{0, 1008}, {90000, 100000}}));
+  set.add(1007, 1009);
+  EXPECT_EQ(set.missing(0, 2000), (R{{0, 992}}));
 }
 
 TEST_F(StoreJournal, RollbackRestoresBytesAndLengthsExactly) {
