@@ -49,6 +49,12 @@ class SizeLists {
     start_[lists_ + 1] = static_cast<std::uint16_t>(start_[lists_] + n);
     ++lists_;
   }
+  // For read_bucket, on empty lists: the first n sizes at next_list_data() become n lists
+  // of one size each. n <= BUCKET_CAPACITY.
+  void commit_lists_of_one(int n) {
+    for (int i = 0; i <= n; ++i) start_[i] = static_cast<std::uint16_t>(i);
+    lists_ = n;
+  }
 
  private:
   int lists_ = 0;

@@ -37,6 +37,16 @@ bool read_record(DupeDatabase& db, std::int32_t offset, int global_depth, Bucket
   };
   std::size_t need = 5 * static_cast<std::size_t>(key_count);
   if (!ensure(need)) return false;
+  // The usual record: every key holds one size, and the 5k bytes just read are all of it.
+  bool all_single = true;
+  for (int i = 0; i < key_count && all_single; ++i) all_single = rest[5 * i] == 1;
+  if (all_single) {
+    std::uint32_t* sizes = bucket.sizes.next_list_data();
+    for (int i = 0; i < key_count; ++i) get_u32s(sizes + i, &rest[5 * i + 1], 1);
+    bucket.sizes.commit_lists_of_one(key_count);
+    bucket.key_count = key_count;
+    return true;
+  }
   std::size_t at = 0;
   for (int i = 0; i < key_count; ++i) {
     const std::uint8_t count = rest[at];

@@ -29,20 +29,19 @@ inline std::uint32_t get_u32(const std::uint8_t* in) {
 }
 
 // n fields at once, for the keys and sizes of a bucket record: on a little-endian host the
-// bytes in memory are already those of the file.
+// bytes in memory are already those of the file, and each field is one move (a fixed-size
+// copy, not a library call for a handful of bytes).
 inline void put_u32s(std::uint8_t* out, const std::uint32_t* values, std::size_t n) {
-  if constexpr (std::endian::native == std::endian::little) {
-    if (n != 0) std::memcpy(out, values, 4 * n);
-  } else {
-    for (std::size_t i = 0; i < n; ++i) put_u32(out + 4 * i, values[i]);
+  for (std::size_t i = 0; i < n; ++i) {
+    if constexpr (std::endian::native == std::endian::little) std::memcpy(out + 4 * i, values + i, 4);
+    else put_u32(out + 4 * i, values[i]);
   }
 }
 
 inline void get_u32s(std::uint32_t* values, const std::uint8_t* in, std::size_t n) {
-  if constexpr (std::endian::native == std::endian::little) {
-    if (n != 0) std::memcpy(values, in, 4 * n);
-  } else {
-    for (std::size_t i = 0; i < n; ++i) values[i] = get_u32(in + 4 * i);
+  for (std::size_t i = 0; i < n; ++i) {
+    if constexpr (std::endian::native == std::endian::little) std::memcpy(values + i, in + 4 * i, 4);
+    else values[i] = get_u32(in + 4 * i);
   }
 }
 
