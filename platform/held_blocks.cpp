@@ -18,7 +18,11 @@ constexpr std::int64_t kBlock = static_cast<std::int64_t>(HeldBlocks::kBlockSize
 }  // namespace
 
 HeldBlocks::HeldBlocks(StreamCursor& cursor, HeldChanges policy, std::int64_t disk_size)
-    : c_(cursor), policy_(std::move(policy)), disk_size_(disk_size) {}
+    : c_(cursor), policy_(std::move(policy)), disk_size_(disk_size) {
+  // The index sized for the file as it is, in one allocation rather than by doubling.
+  near_.resize(static_cast<std::size_t>(
+      std::clamp<std::int64_t>((disk_size + kBlock - 1) / kBlock, 0, kNearBlocks)));
+}
 
 void HeldBlocks::make_current(Block& block) {
   cur_ = &block;
@@ -30,13 +34,13 @@ HeldBlocks::Block* HeldBlocks::find(std::int64_t number) {
   if (number < kNearBlocks) {
     const auto at = static_cast<std::size_t>(number);
     if (at >= near_.size() || near_[at] == 0) return nullptr;
-    return &blocks_[near_[at] - 1];
+    return &slot(near_[at] - 1);
   }
   auto found = far_.find(number);
-  return found == far_.end() ? nullptr : &blocks_[found->second - 1];
+  return found == far_.end() ? nullptr : &slot(found->second - 1);
 }
 
-void HeldBlocks::index(std::int64_t number, std::uint32_t slot) {
+void HeldBlocks::index_block(std::int64_t number, std::uint32_t slot) {
   if (number < kNearBlocks) {
     const auto at = static_cast<std::size_t>(number);
     if (at >= near_.size()) {
@@ -58,26 +62,58 @@ void HeldBlocks::unindex(std::int64_t number) {
   }
 }
 
-HeldBlocks::Block& HeldBlocks::allocate(std::int64_t number) {
-  std::uint32_t slot;
+bool HeldBlocks::add_slab() {
+  // Huge pages only for a limit that lets the stream fill a slab: under a small limit a huge
+  // page would hold far more memory than the blocks it keeps.
+  HeldSlab memory = HeldSlab::obtain(policy_.memory_limit >= HeldSlab::kBytes);
+  std::unique_ptr<Block[]> blocks(new (std::nothrow) Block[kSlotsPerSlab]);
+  if (memory.bytes() == nullptr || blocks == nullptr) {
+    c_.fail(DosError::insufficient_memory);
+    return false;
+  }
+  const auto first = static_cast<std::uint32_t>(slabs_.size()) * kSlotsPerSlab;
+  for (std::uint32_t i = 0; i < kSlotsPerSlab; ++i) {
+    blocks[i].data = memory.bytes() + std::size_t{i} * kBlockSize;
+    blocks[i].slot = first + i;
+  }
+  slabs_.push_back(Slab{std::move(memory), std::move(blocks)});
+  return true;
+}
+
+std::uint32_t HeldBlocks::fresh_in_slabs() const {
+  return static_cast<std::uint32_t>(slabs_.size()) * kSlotsPerSlab - used_slots_;
+}
+
+std::uint32_t HeldBlocks::fresh_in_row() const {
+  return free_slots_.empty() ? fresh_in_slabs() : 0;
+}
+
+HeldBlocks::Block* HeldBlocks::allocate(std::int64_t number) {
+  std::uint32_t index;
   if (!free_slots_.empty()) {
-    slot = free_slots_.back();
+    index = free_slots_.back();   // the one dropped last: its memory is the likeliest warm
     free_slots_.pop_back();
   } else {
-    slot = static_cast<std::uint32_t>(blocks_.size());
-    blocks_.emplace_back();
+    if (used_slots_ == slabs_.size() * kSlotsPerSlab && !add_slab()) return nullptr;
+    index = used_slots_++;
   }
-  Block& block = blocks_[slot];
-  block.slot = slot;
+  Block& block = slot(index);
   // Not zeroed: only data[0, valid) is ever read, and extend() zeroes a gap as it is taken in.
-  block.data = std::make_unique_for_overwrite<unsigned char[]>(kBlockSize);
   block.number = number;
   block.valid = 0;
   block.dirty_begin = block.dirty_end = 0;
   block.referenced = false;
-  index(number, slot);
+  index_block(number, index);
   ++resident_;
-  return block;
+  return &block;
+}
+
+unsigned char* HeldBlocks::scratch(std::size_t bytes) {
+  if (scratch_size_ < bytes) {
+    scratch_.reset(new (std::nothrow) unsigned char[bytes]);
+    scratch_size_ = scratch_ ? bytes : 0;
+  }
+  return scratch_.get();
 }
 
 void HeldBlocks::drop(Block& block) {
@@ -86,7 +122,6 @@ void HeldBlocks::drop(Block& block) {
     cur_start_ = 0;
   }
   unindex(block.number);
-  block.data.reset();
   block.number = -1;
   block.valid = block.dirty_begin = block.dirty_end = 0;
   free_slots_.push_back(block.slot);
@@ -95,14 +130,14 @@ void HeldBlocks::drop(Block& block) {
 
 void HeldBlocks::extend(Block& block, std::size_t upto) {
   if (upto <= block.valid) return;
-  std::memset(block.data.get() + block.valid, 0, upto - block.valid);
+  std::memset(block.data + block.valid, 0, upto - block.valid);
   block.valid = static_cast<std::uint32_t>(upto);
 }
 
 void HeldBlocks::put(Block& block, std::size_t offset, const unsigned char* data,
                      std::size_t n) {
   extend(block, offset);   // a write past the block's end leaves a gap of zeros before it
-  std::memcpy(block.data.get() + offset, data, n);
+  std::memcpy(block.data + offset, data, n);
   const auto begin = static_cast<std::uint32_t>(offset);
   const auto end = static_cast<std::uint32_t>(offset + n);
   if (!block.dirty()) {
@@ -126,11 +161,11 @@ std::size_t HeldBlocks::make_room(std::size_t want) {
     // The block in use is kept: the operation that needs room may go on in it.
     std::size_t passes = 0;
     while (resident_ > 0 && resident_ * 2 * kBlockSize >= policy_.memory_limit &&
-           passes < 2 * blocks_.size() + 1) {
-      Block& block = blocks_[hand_];
-      hand_ = (hand_ + 1) % blocks_.size();
+           passes < 2 * std::size_t{used_slots_} + 1) {
+      Block& block = slot(static_cast<std::uint32_t>(hand_));
+      hand_ = (hand_ + 1) % used_slots_;
       ++passes;
-      if (!block.data || &block == cur_) continue;
+      if (block.number < 0 || &block == cur_) continue;
       if (block.referenced) {
         block.referenced = false;
         continue;
@@ -175,32 +210,51 @@ HeldBlocks::Block* HeldBlocks::load(std::int64_t number) {
   count = make_room(count);
   if (count == 0) return nullptr;
 
-  const std::size_t span = count * kBlockSize;
-  unsigned char* target;
-  if (count == 1) {
-    target = allocate(number).data.get();
-  } else {
-    if (scratch_.size() < span) scratch_.resize(span);
-    target = scratch_.data();
+  // Straight into the slots the blocks will take when those lie in a row in memory (the
+  // usual case while a file is read for the first time); through the scratch buffer when
+  // dropped slots, anywhere in memory, are taken again. Either way every slot the blocks
+  // take is there before the read, so no allocation fails once the bytes are in.
+  bool direct = true;
+  unsigned char* target = nullptr;
+  if (count > 1) {
+    if (free_slots_.empty()) {
+      if (fresh_in_row() == 0 && !add_slab()) return nullptr;
+      count = std::min<std::size_t>(count, fresh_in_row());   // not across two slabs
+    } else if (free_slots_.size() + fresh_in_slabs() < count && !add_slab()) {
+      return nullptr;
+    } else {
+      direct = false;
+      target = scratch(count * kBlockSize);
+      if (target == nullptr) count = 1;   // no memory to gather in: the one block only
+    }
   }
+  Block* first = nullptr;
+  if (count == 1) {
+    first = allocate(number);
+    if (first == nullptr) return nullptr;
+    direct = true;
+    target = first->data;
+  } else if (direct) {
+    target = slot(used_slots_).data;
+  }
+  const std::size_t span = count * kBlockSize;
   long got = read_fully(c_, target, span, start);
   if (got < 0) {
-    if (count == 1) drop(*find(number));
+    if (count == 1) drop(*first);
     return nullptr;
   }
   disk_size_ = std::max(disk_size_, start + got);
   const auto bytes = static_cast<std::size_t>(got);
-  Block* first = nullptr;
   if (count == 1) {
-    first = find(number);
     first->valid = static_cast<std::uint32_t>(bytes);
   } else {
     for (std::size_t i = 0; i < count; ++i) {
       const std::size_t from = i * kBlockSize;
       if (i > 0 && from >= bytes) break;   // past the end: no empty blocks kept
-      Block& block = allocate(number + static_cast<std::int64_t>(i));
+      // Cannot fail: the slots are there (in a row, or dropped ones), so no slab is added.
+      Block& block = *allocate(number + static_cast<std::int64_t>(i));
       const std::size_t n = from < bytes ? std::min(kBlockSize, bytes - from) : 0;
-      std::memcpy(block.data.get(), scratch_.data() + from, n);
+      if (!direct) std::memcpy(block.data, target + from, n);
       block.valid = static_cast<std::uint32_t>(n);
       if (i == 0) first = &block;
     }
@@ -226,7 +280,8 @@ std::size_t HeldBlocks::read_slow(unsigned char* out, std::size_t n) {
       if (start >= disk_size_) {
         // Between the file's end on disk and a change beyond it: zeros, nothing to read.
         if (make_room(1) == 0) return done;
-        block = &allocate(number);
+        block = allocate(number);
+        if (block == nullptr) return done;
       } else {
         block = load(number);
         if (block == nullptr) return done;
@@ -241,7 +296,7 @@ std::size_t HeldBlocks::read_slow(unsigned char* out, std::size_t n) {
       extend(*block, static_cast<std::size_t>(std::min<std::int64_t>(kBlock, end - start)));
     }
     const std::size_t k = std::min<std::size_t>(n - done, block->valid - offset);
-    std::memcpy(out + done, block->data.get() + offset, k);
+    std::memcpy(out + done, block->data + offset, k);
     done += k;
     c_.pos += static_cast<std::int64_t>(k);
   }
@@ -260,7 +315,8 @@ bool HeldBlocks::write_slow(const unsigned char* data, std::size_t n) {
       const std::int64_t on_disk = std::clamp<std::int64_t>(disk_size_ - start, 0, kBlock);
       if (on_disk == 0 || (offset == 0 && static_cast<std::int64_t>(k) >= on_disk)) {
         if (make_room(1) == 0) return false;
-        block = &allocate(number);
+        block = allocate(number);
+        if (block == nullptr) return false;
       } else {
         next_sequential_ = -1;   // a write's load is a jump: no read-ahead
         block = load(number);
@@ -309,28 +365,38 @@ bool HeldBlocks::write_back() {
     const std::int64_t at = first->number * kBlock + first->dirty_begin;
     std::size_t j = i + 1;
     Block* last = first;
+    bool in_row = true;   // the run's blocks lie one after another in memory
     while (j < dirty_numbers_.size() && dirty_numbers_[j] == last->number + 1 &&
            last->valid == kBlockSize) {
       Block* next = find(dirty_numbers_[j]);
       if (next->number * kBlock + next->dirty_end - at > static_cast<std::int64_t>(kMaxWriteRun)) {
         break;
       }
+      in_row = in_row && next->data == last->data + kBlockSize;
       last = next;
       ++j;
     }
+    const unsigned char* bytes = first->data + first->dirty_begin;
+    unsigned char* run =
+        j > i + 1 && !in_row
+            ? scratch(static_cast<std::size_t>(last->number * kBlock + last->dirty_end - at))
+            : nullptr;
+    if (j > i + 1 && !in_row && run == nullptr) {
+      // No memory to gather the run in: its blocks go out one pwrite each instead.
+      j = i + 1;
+      last = first;
+    }
     const auto length = static_cast<std::size_t>(last->number * kBlock + last->dirty_end - at);
-    const unsigned char* bytes = first->data.get() + first->dirty_begin;
-    if (j > i + 1) {
-      if (scratch_.size() < length) scratch_.resize(length);
+    if (run != nullptr && j > i + 1) {
       std::size_t filled = 0;
       for (std::size_t r = i; r < j; ++r) {
         Block* block = find(dirty_numbers_[r]);
         const std::size_t from = r == i ? block->dirty_begin : 0;
         const std::size_t to = r + 1 == j ? block->dirty_end : kBlockSize;
-        std::memcpy(scratch_.data() + filled, block->data.get() + from, to - from);
+        std::memcpy(run + filled, block->data + from, to - from);
         filled += to - from;
       }
-      bytes = scratch_.data();
+      bytes = run;
     }
     const bool written = write_run(bytes, at, length);
     disk_size_ = std::max(disk_size_, at + static_cast<std::int64_t>(length));

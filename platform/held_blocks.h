@@ -14,16 +14,24 @@
 // all. When loading a block would pass the memory limit, every change is written back and a
 // clock over the blocks drops the ones not used lately until less than half the limit is
 // held.
+//
+// The blocks' memory comes in slabs of 512 blocks (platform/held_slab.h), each with the
+// records of its 512 slots, so a load costs no allocation but one per 512 blocks, and a
+// dropped block's slot is taken again before a new one. Fresh slots are handed out in
+// memory order, so the blocks of one read-ahead usually lie in a row: the pread goes straight
+// into them, and a write-back of such blocks goes straight out of them. The slabs stay until
+// the stream closes. When no memory can be had for a slab, the load fails with
+// insufficient_memory (the stream failed).
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/file_stream.h"
+#include "platform/held_slab.h"
 #include "platform/stream_cursor.h"
 
 namespace vx {
@@ -48,7 +56,7 @@ class HeldBlocks {
   std::size_t read(unsigned char* out, std::size_t n) {
     const std::int64_t offset = c_.pos - cur_start_;
     if (offset >= 0 && static_cast<std::uint64_t>(offset) + n <= cur_->valid) {
-      std::memcpy(out, cur_->data.get() + offset, n);
+      std::memcpy(out, cur_->data + offset, n);
       c_.pos += static_cast<std::int64_t>(n);
       return n;
     }
@@ -74,9 +82,9 @@ class HeldBlocks {
 
  private:
   struct Block {
-    std::unique_ptr<unsigned char[]> data;   // kBlockSize bytes; null for a free slot
-    std::int64_t number = -1;
-    std::uint32_t slot = 0;                  // its index in blocks_
+    unsigned char* data = nullptr;           // kBlockSize bytes in a slab; null only in none_
+    std::int64_t number = -1;                // -1 for a free slot
+    std::uint32_t slot = 0;                  // its index among the slots
     std::uint32_t valid = 0;                 // data[0, valid) is the file's content
     std::uint32_t dirty_begin = 0;           // data[dirty_begin, dirty_end) is not yet written
     std::uint32_t dirty_end = 0;
@@ -84,21 +92,32 @@ class HeldBlocks {
 
     bool dirty() const { return dirty_end > dirty_begin; }
   };
+  static constexpr std::uint32_t kSlotsPerSlab =
+      static_cast<std::uint32_t>(HeldSlab::kBytes / kBlockSize);
+  // A slab's memory and the records of its slots; the records never move, so Block
+  // references stay valid while slabs are added.
+  struct Slab {
+    HeldSlab memory;
+    std::unique_ptr<Block[]> blocks;
+  };
 
   StreamCursor& c_;
   HeldChanges policy_;
-  std::deque<Block> blocks_;                 // slots; a deque keeps Block references stable
-  std::vector<std::uint32_t> free_slots_;
+  std::vector<Slab> slabs_;
+  std::uint32_t used_slots_ = 0;             // slots [0, used_slots_) were ever handed out
+  std::vector<std::uint32_t> free_slots_;    // handed out and dropped since; taken first
   std::vector<std::uint32_t> near_;          // block number -> slot + 1, 0 for none
   std::unordered_map<std::int64_t, std::uint32_t> far_;   // the same past near_'s range
   std::vector<std::int64_t> dirty_numbers_;  // blocks with changes, in no order
   std::size_t resident_ = 0;                 // blocks holding content
-  std::size_t hand_ = 0;                     // the clock's position in blocks_
+  std::size_t hand_ = 0;                     // the clock's position among the slots
   std::int64_t disk_size_;                   // the file's length on disk, as far as known
   std::int64_t held_end_ = 0;                // the end of the furthest change ever made
   std::int64_t next_sequential_ = -1;        // the block after the last one read from disk
   std::size_t read_ahead_ = 1;
-  std::vector<unsigned char> scratch_;       // read-ahead and write-back runs
+  // Read-ahead into reused slots and write-back runs of blocks not in a row in memory.
+  std::unique_ptr<unsigned char[]> scratch_;
+  std::size_t scratch_size_ = 0;
 
   // The block used last; a dummy that holds nothing before the first access, so the fast
   // paths need no null test.
@@ -113,10 +132,23 @@ class HeldBlocks {
   void put(Block& block, std::size_t offset, const unsigned char* data, std::size_t n);
   void make_current(Block& block);
   Block* find(std::int64_t number);
-  void index(std::int64_t number, std::uint32_t slot);
+  void index_block(std::int64_t number, std::uint32_t slot);
   void unindex(std::int64_t number);
-  // A slot with a fresh zeroed buffer for block `number`, indexed.
-  Block& allocate(std::int64_t number);
+  Block& slot(std::uint32_t index) {
+    return slabs_[index / kSlotsPerSlab].blocks[index % kSlotsPerSlab];
+  }
+  // Adds a slab; false (and the cursor failed with insufficient_memory) when there is no
+  // memory for it.
+  bool add_slab();
+  // Slots never handed out, all in the last slab.
+  std::uint32_t fresh_in_slabs() const;
+  // Slots that allocate() hands out next in a row in memory without adding a slab: 0 when a
+  // dropped slot would come first or the last slab is full.
+  std::uint32_t fresh_in_row() const;
+  // A slot (a dropped one first) for block `number`, indexed; its bytes are not zeroed.
+  // Null (and the cursor failed) when no memory can be had.
+  Block* allocate(std::int64_t number);
+  unsigned char* scratch(std::size_t bytes);
   void drop(Block& block);
   // Makes room for `want` more blocks under the memory limit: writes every change back and
   // drops blocks when needed. Returns how many may be loaded (at least 1), or 0 on a failure.

@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -82,6 +83,14 @@ int PosixHostCalls::close_range(unsigned first, unsigned last, int flags) {
 int PosixHostCalls::sigaction(int signal, const struct sigaction* action,
                               struct sigaction* old) {
   return ::sigaction(signal, action, old);
+}
+void* PosixHostCalls::mmap(void* address, size_t length, int protection, int flags, int fd,
+                           off_t offset) {
+  return ::mmap(address, length, protection, flags, fd, offset);
+}
+int PosixHostCalls::munmap(void* address, size_t length) { return ::munmap(address, length); }
+int PosixHostCalls::madvise(void* address, size_t length, int advice) {
+  return ::madvise(address, length, advice);
 }
 void PosixHostCalls::_exit(int status) { ::_exit(status); }
 

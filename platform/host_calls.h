@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/types.h>
@@ -78,6 +79,11 @@ class HostCalls {
   virtual int setpgid(pid_t pid, pid_t group) = 0;
   virtual int close_range(unsigned first, unsigned last, int flags) = 0;
   virtual int sigaction(int signal, const struct sigaction* action, struct sigaction* old) = 0;
+  // Memory mappings, for the slabs that hold a held stream's blocks.
+  virtual void* mmap(void* address, size_t length, int protection, int flags, int fd,
+                     off_t offset) = 0;
+  virtual int munmap(void* address, size_t length) = 0;
+  virtual int madvise(void* address, size_t length, int advice) = 0;
   [[noreturn]] virtual void _exit(int status) = 0;
 };
 
@@ -128,6 +134,10 @@ class PosixHostCalls : public HostCalls {
   int setpgid(pid_t pid, pid_t group) override;
   int close_range(unsigned first, unsigned last, int flags) override;
   int sigaction(int signal, const struct sigaction* action, struct sigaction* old) override;
+  void* mmap(void* address, size_t length, int protection, int flags, int fd,
+             off_t offset) override;
+  int munmap(void* address, size_t length) override;
+  int madvise(void* address, size_t length, int advice) override;
   [[noreturn]] void _exit(int status) override;
 };
 
@@ -191,6 +201,11 @@ class ForwardingHostCalls : public HostCalls {
   int sigaction(int s, const struct sigaction* a, struct sigaction* o) override {
     return inner_.sigaction(s, a, o);
   }
+  void* mmap(void* a, size_t l, int p, int f, int fd, off_t o) override {
+    return inner_.mmap(a, l, p, f, fd, o);
+  }
+  int munmap(void* a, size_t l) override { return inner_.munmap(a, l); }
+  int madvise(void* a, size_t l, int advice) override { return inner_.madvise(a, l, advice); }
   [[noreturn]] void _exit(int s) override {
     inner_._exit(s);
     std::abort();   // a table whose _exit returned is broken
