@@ -109,11 +109,14 @@ HeldBlocks::Block* HeldBlocks::allocate(std::int64_t number) {
 }
 
 unsigned char* HeldBlocks::scratch(std::size_t bytes) {
-  if (scratch_size_ < bytes) {
-    scratch_.reset(new (std::nothrow) unsigned char[bytes]);
-    scratch_size_ = scratch_ ? bytes : 0;
+  // A slab of its own (every use fits: read-ahead 64 KiB, a write-back run 1 MiB), so that
+  // gathering a long run costs one fault rather than one per page.
+  static_assert(kMaxWriteRun <= HeldSlab::kBytes && kMaxReadAhead * kBlockSize <= kMaxWriteRun);
+  if (bytes > HeldSlab::kBytes) return nullptr;
+  if (scratch_.bytes() == nullptr) {
+    scratch_ = HeldSlab::obtain(policy_.memory_limit >= HeldSlab::kBytes);
   }
-  return scratch_.get();
+  return scratch_.bytes();
 }
 
 void HeldBlocks::drop(Block& block) {

@@ -116,8 +116,7 @@ class HeldBlocks {
   std::int64_t next_sequential_ = -1;        // the block after the last one read from disk
   std::size_t read_ahead_ = 1;
   // Read-ahead into reused slots and write-back runs of blocks not in a row in memory.
-  std::unique_ptr<unsigned char[]> scratch_;
-  std::size_t scratch_size_ = 0;
+  HeldSlab scratch_;
 
   // The block used last; a dummy that holds nothing before the first access, so the fast
   // paths need no null test.
@@ -148,6 +147,7 @@ class HeldBlocks {
   // A slot (a dropped one first) for block `number`, indexed; its bytes are not zeroed.
   // Null (and the cursor failed) when no memory can be had.
   Block* allocate(std::int64_t number);
+  // Memory for `bytes` (at most a slab's) to gather blocks in; null when none can be had.
   unsigned char* scratch(std::size_t bytes);
   void drop(Block& block);
   // Makes room for `want` more blocks under the memory limit: writes every change back and
