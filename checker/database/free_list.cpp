@@ -1,8 +1,9 @@
 #include "checker/database/free_list.h"
 
-#include <algorithm>
+#include <array>
 #include <bit>
 #include <map>
+#include <utility>
 
 namespace vx {
 
@@ -125,6 +126,23 @@ bool loadable(const FreeBlock& b) {
   return b.offset >= 0 && b.length > 0 && std::int64_t{b.offset} + b.length <= INT32_MAX;
 }
 
+// Orders stretches by offset (all >= 0): three counting passes over 11 bits each, a few
+// linear sweeps where a comparison sort of a store's list took a third of the load.
+void sort_by_offset(std::vector<FreeBlock>& blocks) {
+  constexpr int kBits = 11;
+  constexpr std::uint32_t kMask = (1u << kBits) - 1;
+  std::vector<FreeBlock> other(blocks.size());
+  for (int shift = 0; shift < 31; shift += kBits) {
+    std::array<std::uint32_t, kMask + 1> start{};
+    for (const FreeBlock& b : blocks) ++start[(static_cast<std::uint32_t>(b.offset) >> shift) & kMask];
+    std::uint32_t sum = 0;
+    for (std::uint32_t& s : start) sum += std::exchange(s, sum);
+    for (const FreeBlock& b : blocks)
+      other[start[(static_cast<std::uint32_t>(b.offset) >> shift) & kMask]++] = b;
+    blocks.swap(other);
+  }
+}
+
 }  // namespace
 
 bool FreeList::append_loaded(FreeBlock block) {
@@ -150,8 +168,7 @@ std::size_t FreeList::load(std::span<const FreeBlock> entries) {
   // A file that this system wrote has no overlaps: one sort by offset shows that, and then
   // every entry is taken in file order.
   std::vector<FreeBlock> sorted = valid;
-  std::sort(sorted.begin(), sorted.end(),
-            [](const FreeBlock& a, const FreeBlock& b) { return a.offset < b.offset; });
+  sort_by_offset(sorted);
   bool overlaps = false;
   for (std::size_t i = 1; i < sorted.size() && !overlaps; ++i)
     overlaps = std::int64_t{sorted[i - 1].offset} + sorted[i - 1].length > sorted[i].offset;
