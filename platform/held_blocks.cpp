@@ -62,10 +62,19 @@ void HeldBlocks::unindex(std::int64_t number) {
   }
 }
 
+bool HeldBlocks::huge_pages_pay(std::int64_t first_slot) const {
+  // A huge page is zeroed whole at its first touch, so it pays only for a slab the stream
+  // will fill: never under a limit below a slab; for a slab whose blocks the file on disk
+  // has yet to give (a slab's worth of blocks past those held so far), or for a stream that
+  // has held a slab already and is growing its file past the end on disk.
+  if (policy_.memory_limit < HeldSlab::kBytes) return false;
+  const std::int64_t disk_blocks = disk_size_ / kBlock;
+  return disk_blocks >= first_slot + kSlotsPerSlab ||
+         (first_slot >= kSlotsPerSlab && disk_blocks <= first_slot);
+}
+
 bool HeldBlocks::add_slab() {
-  // Huge pages only for a limit that lets the stream fill a slab: under a small limit a huge
-  // page would hold far more memory than the blocks it keeps.
-  HeldSlab memory = HeldSlab::obtain(policy_.memory_limit >= HeldSlab::kBytes);
+  HeldSlab memory = HeldSlab::obtain(huge_pages_pay(static_cast<std::int64_t>(used_slots_)));
   std::unique_ptr<Block[]> blocks(new (std::nothrow) Block[kSlotsPerSlab]);
   if (memory.bytes() == nullptr || blocks == nullptr) {
     c_.fail(DosError::insufficient_memory);
@@ -114,7 +123,7 @@ unsigned char* HeldBlocks::scratch(std::size_t bytes) {
   static_assert(kMaxWriteRun <= HeldSlab::kBytes && kMaxReadAhead * kBlockSize <= kMaxWriteRun);
   if (bytes > HeldSlab::kBytes) return nullptr;
   if (scratch_.bytes() == nullptr) {
-    scratch_ = HeldSlab::obtain(policy_.memory_limit >= HeldSlab::kBytes);
+    scratch_ = HeldSlab::obtain(huge_pages_pay(0));
   }
   return scratch_.bytes();
 }

@@ -139,6 +139,8 @@ class HeldBlocks {
   // Adds a slab; false (and the cursor failed with insufficient_memory) when there is no
   // memory for it.
   bool add_slab();
+  // Whether to ask for huge pages on a slab whose first slot is `first_slot`.
+  bool huge_pages_pay(std::int64_t first_slot) const;
   // Slots never handed out, all in the last slab.
   std::uint32_t fresh_in_slabs() const;
   // Slots that allocate() hands out next in a row in memory without adding a slab: 0 when a
