@@ -130,6 +130,9 @@ class FileStream {
   //  - size() counts held bytes beyond the file's end; a seek past the end and a write
   //    there leave a gap that reads as zeros, before and after the write-back. seek, tell,
   //    read, write, getc and gets behave as in the default mode.
+  //  - Blocks live in slabs of 2 MiB (huge pages asked for where a slab will likely fill);
+  //    a read or write that needs a block for which no memory can be had fails, and the
+  //    stream is failed with insufficient_memory. The limit still counts held bytes only.
   //  - Held mode assumes no other open changes the file meanwhile (open it deny_write or
   //    exclusive): what it holds is not read again.
   bool hold_changes(HeldChanges policy);
