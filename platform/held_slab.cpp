@@ -2,7 +2,9 @@
 
 #include <sys/mman.h>
 
+#include <array>
 #include <cstdint>
+#include <mutex>
 #include <new>
 #include <utility>
 
@@ -13,9 +15,46 @@ namespace {
 
 constexpr std::size_t kPage = 4096;
 
+std::mutex g_cache_lock;
+
+// Fixed room, so that giving a slab back never allocates.
+struct SlabCache {
+  std::array<HeldSlab, HeldSlab::kCached> slabs;
+  std::size_t count = 0;
+};
+
+SlabCache& cache() {
+  static auto* slabs = new SlabCache();   // never destroyed: no order to keep at exit
+  return *slabs;
+}
+
 }  // namespace
 
-HeldSlab::~HeldSlab() { release(); }
+HeldSlab::~HeldSlab() { recycle(); }
+
+void HeldSlab::recycle() {
+  if (bytes_ == nullptr) return;
+  {
+    std::lock_guard<std::mutex> hold(g_cache_lock);
+    SlabCache& c = cache();
+    if (c.count < kCached) {
+      c.slabs[c.count++] = std::move(*this);   // the cache's empty slot has nothing to recycle
+      return;
+    }
+  }
+  release();
+}
+
+void HeldSlab::release_cached() {
+  std::array<HeldSlab, kCached> slabs;
+  {
+    std::lock_guard<std::mutex> hold(g_cache_lock);
+    SlabCache& c = cache();
+    for (std::size_t i = 0; i < c.count; ++i) slabs[i] = std::move(c.slabs[i]);
+    c.count = 0;
+  }
+  for (HeldSlab& slab : slabs) slab.release();
+}
 
 HeldSlab::HeldSlab(HeldSlab&& other) noexcept
     : bytes_(std::exchange(other.bytes_, nullptr)),
@@ -24,7 +63,7 @@ HeldSlab::HeldSlab(HeldSlab&& other) noexcept
 
 HeldSlab& HeldSlab::operator=(HeldSlab&& other) noexcept {
   if (this != &other) {
-    release();
+    recycle();
     bytes_ = std::exchange(other.bytes_, nullptr);
     mapping_ = std::exchange(other.mapping_, nullptr);
     mapping_bytes_ = std::exchange(other.mapping_bytes_, 0);
@@ -46,6 +85,14 @@ void HeldSlab::release() {
 
 HeldSlab HeldSlab::obtain(bool huge_pages) {
   HeldSlab slab;
+  {
+    std::lock_guard<std::mutex> hold(g_cache_lock);
+    SlabCache& c = cache();
+    if (c.count > 0) {
+      slab = std::move(c.slabs[--c.count]);
+      return slab;
+    }
+  }
   // Twice the size, then the parts before and after an aligned slab cut off: a huge page
   // backs only a range aligned to its size.
   const std::size_t span = 2 * kBytes;

@@ -8,6 +8,11 @@
 // that the first touch costs one fault instead of 512; a refused advice only makes it slower.
 // When the host refuses the mapping, the slab comes from the ordinary allocator instead (no
 // huge pages then); only when that fails too is there no slab.
+//
+// A slab given back goes to a small process-wide cache (kCached slabs at most) and the next
+// slab comes from there first, as the ordinary allocator keeps freed memory: a program that
+// opens and closes held streams in turn pays the mapping and the first-touch faults (the
+// kernel's zeroing) once, not at every open. The cache is guarded by a mutex.
 
 #include <cstddef>
 
@@ -16,6 +21,7 @@ namespace vx {
 class HeldSlab {
  public:
   static constexpr std::size_t kBytes = std::size_t{2} << 20;
+  static constexpr std::size_t kCached = 8;
 
   HeldSlab() = default;
   ~HeldSlab();   // gives the memory back
@@ -32,7 +38,13 @@ class HeldSlab {
   // Whether the slab is a mapping of its own (rather than from the ordinary allocator).
   bool mapped() const { return mapping_ != nullptr; }
 
+  // Gives every cached slab back to the host (munmap, or the ordinary allocator); for tests
+  // that count mappings, and for a program that wants the memory back.
+  static void release_cached();
+
  private:
+  // Into the cache if it has room, else back to the host.
+  void recycle();
   void release();
 
   unsigned char* bytes_ = nullptr;

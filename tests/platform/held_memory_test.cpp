@@ -1,7 +1,9 @@
 // Where a held stream keeps its blocks: slabs mapped through the host seam (huge pages advised
-// when the limit lets the stream fill one), the ordinary allocator when the host refuses the
-// mapping, a refused advice ignored, and dropped slots taken again rather than new slabs.
-// Each case runs random transfers against an in-memory model of the file.
+// when the stream will likely fill one), the ordinary allocator when the host refuses the
+// mapping, a refused advice ignored, dropped slots taken again rather than new slabs, and the
+// slabs of a closed stream cached for the next one. Each case runs random transfers against
+// an in-memory model of the file. The cache is emptied before and after each test, so the
+// mappings each test counts are its own.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 
@@ -12,6 +14,7 @@
 #include <string>
 
 #include "platform/file_stream.h"
+#include "platform/held_slab.h"
 #include "platform/host_calls.h"
 #include "tests/support/temp_drive.h"
 
@@ -79,6 +82,7 @@ class HeldMemory : public test::TempDrive, public ::testing::WithParamInterface<
     std::string model(file_size, '\0');
     for (std::size_t i = 0; i < file_size; ++i) model[i] = static_cast<char>(i * 131 + i / 4096);
     write_file("C:\\M.BIN", model);
+    HeldSlab::release_cached();
     {
       HostCallsScope scope(host_calls);
       FileStream f;
@@ -120,6 +124,7 @@ class HeldMemory : public test::TempDrive, public ::testing::WithParamInterface<
       ASSERT_TRUE(all == model) << c.name;
       ASSERT_FALSE(f.error()) << c.name;
       ASSERT_EQ(f.close(), DosError::ok);
+      HeldSlab::release_cached();
     }
     EXPECT_TRUE(read_file("C:\\M.BIN") == model) << c.name;
   }
@@ -130,7 +135,7 @@ TEST_P(HeldMemory, TransfersMatchAModelWhereverTheBlocksLive) {
   MappingHost calls(c.refuse_mmap_from, c.refuse_madvise);
   run_against_model(5 * kSlab / 2, 4000, calls);   // 1280 blocks: three slabs when all held
   EXPECT_GT(calls.mmaps, 0) << c.name;
-  EXPECT_EQ(calls.mapped, 0u) << c.name << ": every mapping is given back at the close";
+  EXPECT_EQ(calls.mapped, 0u) << c.name << ": every mapping is given back";
   const bool huge = c.limit >= kSlab;
   if (c.refuse_mmap_from == 1) {
     EXPECT_EQ(calls.madvises, 0) << c.name << ": ordinary memory is not advised";
@@ -163,6 +168,7 @@ TEST_F(HeldSlots, DroppedSlotsAreTakenAgainUnderASmallLimit) {
   write_file("C:\\S.BIN", model);
   MappingHost calls(0, false);
   int write_backs = 0;
+  HeldSlab::release_cached();
   {
     HostCallsScope scope(calls);
     FileStream f;
@@ -195,11 +201,59 @@ TEST_F(HeldSlots, DroppedSlotsAreTakenAgainUnderASmallLimit) {
       }
     }
     ASSERT_EQ(f.close(), DosError::ok);
+    HeldSlab::release_cached();
   }
   EXPECT_GT(write_backs, 100) << "the limit forced many write-backs and drops";
   EXPECT_LE(calls.mmaps, 2) << "one slab for the blocks, at most one to gather runs in";
   EXPECT_EQ(calls.mapped, 0u);
   EXPECT_TRUE(read_file("C:\\S.BIN") == model);
+}
+
+// A stream opened after another closed takes the closed one's slabs from the cache: the
+// second stream, doing the same as the first, maps nothing, and works on its own file's
+// bytes, not the first one's.
+TEST_F(HeldSlots, AClosedStreamsSlabsServeTheNextStream) {
+  const std::size_t size = 3 * 4096 * 512 / 2;   // two slabs' worth of blocks
+  std::string files[2] = {std::string(size, 'a'), std::string(size, '\0')};
+  for (std::size_t i = 0; i < size; ++i) files[1][i] = static_cast<char>(i * 13 + 1);
+  write_file("C:\\F0.BIN", files[0]);
+  write_file("C:\\F1.BIN", files[1]);
+  MappingHost calls(0, false);
+  HeldSlab::release_cached();
+  int mapped_by_the_first = 0;
+  {
+    HostCallsScope scope(calls);
+    for (int k = 0; k < 2; ++k) {
+      std::string& model = files[k];
+      FileStream f;
+      ASSERT_EQ(f.open(k == 0 ? "C:\\F0.BIN" : "C:\\F1.BIN", OpenMode::update,
+                       Share::deny_read_write),
+                DosError::ok);
+      ASSERT_TRUE(f.hold_changes({}));
+      // Piece by piece from the back (single loads and read-ahead), then a long change that
+      // the write-back gathers.
+      std::string got(size, '\0');
+      for (std::size_t at = size; at > 0;) {
+        const std::size_t n = std::min<std::size_t>(at, 10000);
+        at -= n;
+        ASSERT_TRUE(f.seek(static_cast<std::int64_t>(at)));
+        ASSERT_EQ(f.read(got.data() + at, n), n);
+      }
+      EXPECT_TRUE(got == model) << "file " << k;
+      const std::string change(70000, static_cast<char>('x' + k));
+      ASSERT_TRUE(f.seek(5000));
+      ASSERT_EQ(f.write(change), change.size());
+      model.replace(5000, change.size(), change);
+      ASSERT_EQ(f.close(), DosError::ok);
+      if (k == 0) mapped_by_the_first = calls.mmaps;
+    }
+    HeldSlab::release_cached();
+  }
+  EXPECT_GT(mapped_by_the_first, 0);
+  EXPECT_EQ(calls.mmaps, mapped_by_the_first) << "the second stream mapped nothing new";
+  EXPECT_EQ(calls.mapped, 0u);
+  EXPECT_TRUE(read_file("C:\\F0.BIN") == files[0]);
+  EXPECT_TRUE(read_file("C:\\F1.BIN") == files[1]);
 }
 
 }  // namespace
