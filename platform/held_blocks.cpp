@@ -64,12 +64,13 @@ void HeldBlocks::unindex(std::int64_t number) {
 
 bool HeldBlocks::huge_pages_pay(std::int64_t first_slot) const {
   // A huge page is zeroed whole at its first touch, so it pays only for a slab the stream
-  // will fill: never under a limit below a slab; for a slab whose blocks the file on disk
-  // has yet to give (a slab's worth of blocks past those held so far), or for a stream that
-  // has held a slab already and is growing its file past the end on disk.
+  // will fill at least half (below that, the 4 KiB faults cost less than zeroing the rest):
+  // never under a limit below a slab; for a slab whose blocks the file on disk has yet to
+  // give (half a slab's worth past those held so far), or for a stream that has held a slab
+  // already and is growing its file past the end on disk.
   if (policy_.memory_limit < HeldSlab::kBytes) return false;
   const std::int64_t disk_blocks = disk_size_ / kBlock;
-  return disk_blocks >= first_slot + kSlotsPerSlab ||
+  return disk_blocks >= first_slot + kSlotsPerSlab / 2 ||
          (first_slot >= kSlotsPerSlab && disk_blocks <= first_slot);
 }
 
