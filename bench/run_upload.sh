@@ -12,7 +12,9 @@ runs=${3:-30}
 run_install "$build"
 zip="$W/PCB/UPLOAD/UPLOAD.ZIP"
 "$GEN" upload "$zip" "$W/STORE" "$members"
-fresh_store="cp $W/STORE/DUPE.IDX $W/STORE/DUPE.IXX $W/STORE/DUPE.IZX $W/VEXTREL/ && rm -f $W/VEXTREL/VEXTREL.LOG $W/NODE1/VEXTREL.RES"
+# The copy is then written out (sync): a board's store is not 10 MB of unwritten pages when an
+# upload arrives, and the checker's first fsync would otherwise pay for writing the copy.
+fresh_store="cp $W/STORE/DUPE.IDX $W/STORE/DUPE.IXX $W/STORE/DUPE.IZX $W/VEXTREL/ && rm -f $W/VEXTREL/VEXTREL.LOG $W/NODE1/VEXTREL.RES && sync"
 
 # The run must check every member: a fifth known, the verdict "Passed".
 # Members 3 and 5 of every ten are programs; every fifth member, so half the programs, known.
