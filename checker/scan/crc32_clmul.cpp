@@ -8,6 +8,7 @@
 // so the program still runs on an x86-64 without them; clmul_available() decides at run time.
 
 #include "checker/scan/crc32.h"
+#include "checker/scan/crc32_fold.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -19,20 +20,6 @@ namespace vx::crc32_path {
 #if defined(VX_CRC32_HAVE_CLMUL)
 namespace {
 
-// x^n mod P (P = 0x104C11DB7, the unreflected polynomial), reflected into 32 bits and
-// shifted left once, as the reflected folding wants it. Compile-time only.
-constexpr std::uint64_t fold_constant(int n) {
-  std::uint64_t r = 1;
-  for (int i = 0; i < n; ++i) {
-    r <<= 1;
-    if (r & (std::uint64_t{1} << 32)) r ^= 0x104C11DB7u;
-  }
-  std::uint64_t reflected = 0;
-  for (int i = 0; i < 32; ++i) {
-    if ((r >> i) & 1) reflected |= std::uint64_t{1} << (31 - i);
-  }
-  return reflected << 1;
-}
 
 // Folding a 128-bit lane forward by d bits multiplies its low half by x^(d+32) and its high
 // half by x^(d-32) (reflected: the halves swap places).

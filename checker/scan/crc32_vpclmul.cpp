@@ -8,6 +8,7 @@
 // chosen at run time by vpclmul_available().
 
 #include "checker/scan/crc32.h"
+#include "checker/scan/crc32_fold.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -19,20 +20,6 @@ namespace vx::crc32_path {
 #if defined(VX_CRC32_HAVE_VPCLMUL)
 namespace {
 
-// x^n mod P reflected into 32 bits and shifted left once: the folding constants, as in the
-// 128-bit path (crc32_clmul.cpp).
-constexpr std::uint64_t fold_constant(int n) {
-  std::uint64_t r = 1;
-  for (int i = 0; i < n; ++i) {
-    r <<= 1;
-    if (r & (std::uint64_t{1} << 32)) r ^= 0x104C11DB7u;
-  }
-  std::uint64_t reflected = 0;
-  for (int i = 0; i < 32; ++i) {
-    if ((r >> i) & 1) reflected |= std::uint64_t{1} << (31 - i);
-  }
-  return reflected << 1;
-}
 static_assert(fold_constant(512 + 32) == 0x154442BD4u && fold_constant(512 - 32) == 0x1C6E41596u);
 
 constexpr std::size_t kStep = 256;   // bytes folded per step: 8 registers of 32 bytes

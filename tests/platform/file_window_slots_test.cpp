@@ -13,35 +13,13 @@
 #include "platform/file_stream.h"
 #include "platform/file_window.h"
 #include "platform/host_calls.h"
+#include "tests/support/recording_host.h"
 #include "tests/support/temp_drive.h"
 
 namespace vx {
 namespace {
 
-// Records every transfer that reaches the host; fails the Nth pwrite with ENOSPC when asked.
-class RecordingHost : public ForwardingHostCalls {
- public:
-  RecordingHost(HostCalls& inner, int fail_write_at = 0)
-      : ForwardingHostCalls(inner), fail_write_at_(fail_write_at) {}
-  ssize_t pread(int fd, void* b, size_t n, off_t o) override {
-    reads.emplace_back(static_cast<std::int64_t>(o), n);
-    return ForwardingHostCalls::pread(fd, b, n, o);
-  }
-  ssize_t pwrite(int fd, const void* b, size_t n, off_t o) override {
-    if (++write_count_ == fail_write_at_) {
-      errno = ENOSPC;
-      return -1;
-    }
-    writes.emplace_back(static_cast<std::int64_t>(o), n);
-    return ForwardingHostCalls::pwrite(fd, b, n, o);
-  }
-  std::vector<std::pair<std::int64_t, std::size_t>> reads;    // (offset, size)
-  std::vector<std::pair<std::int64_t, std::size_t>> writes;
-
- private:
-  int fail_write_at_;
-  int write_count_ = 0;
-};
+using test::RecordingHost;
 
 class WindowSlots : public test::TempDrive {
  protected:
