@@ -150,6 +150,41 @@ class SlowLockHost : public ForwardingHostCalls {
   }
 };
 
+enum class RaceOutcome { one, both, neither, broken };
+
+// One round of two processes opening C:\RACE.DAT at the same moment: a forked child with
+// `child_open`, this process with `my_open`, both let go by one pipe. Which of them got the
+// file; `broken` when the round itself failed (a pipe, the fork, the child).
+RaceOutcome race_once(const Open& child_open, const Open& my_open) {
+  int go[2], result[2], done[2];
+  if (pipe(go) != 0 || pipe(result) != 0 || pipe(done) != 0) return RaceOutcome::broken;
+  pid_t child = fork();
+  if (child < 0) return RaceOutcome::broken;
+  if (child == 0) {
+    char byte;
+    if (read(go[0], &byte, 1) != 1) _exit(2);
+    FileStream f;
+    char won = f.open("C:\\RACE.DAT", child_open.mode, child_open.share) == DosError::ok ? 'y' : 'n';
+    if (write(result[1], &won, 1) != 1) _exit(3);
+    if (read(done[0], &byte, 1) < 0) _exit(4);
+    _exit(0);
+  }
+  bool ok = write(go[1], "g", 1) == 1;
+  FileStream mine;
+  const bool i_won = mine.open("C:\\RACE.DAT", my_open.mode, my_open.share) == DosError::ok;
+  char child_won = 0;
+  ok = read(result[0], &child_won, 1) == 1 && ok;
+  (void)mine.close();
+  ok = write(done[1], "d", 1) == 1 && ok;
+  int status = 0;
+  ok = waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0 && ok;
+  for (int fd : {go[0], go[1], result[0], result[1], done[0], done[1]}) close(fd);
+  if (!ok) return RaceOutcome::broken;
+  if (i_won && child_won == 'y') return RaceOutcome::both;
+  if (!i_won && child_won == 'n') return RaceOutcome::neither;
+  return RaceOutcome::one;
+}
+
 // Two processes open the same file for exclusive update at the same moment, many times
 // over: exactly one of them gets it, never both and never neither.
 TEST_F(Sharing, OfTwoSimultaneousExclusiveOpensExactlyOneWins) {
@@ -158,37 +193,11 @@ TEST_F(Sharing, OfTwoSimultaneousExclusiveOpensExactlyOneWins) {
   HostCallsScope scope(slow);   // the child inherits it with the fork
   int both = 0, neither = 0;
   for (int round = 0; round < 200; ++round) {
-    int go[2], result[2], done[2];
-    ASSERT_EQ(pipe(go), 0);
-    ASSERT_EQ(pipe(result), 0);
-    ASSERT_EQ(pipe(done), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      char byte;
-      if (read(go[0], &byte, 1) != 1) _exit(2);
-      FileStream f;
-      char won = f.open("C:\\RACE.DAT", OpenMode::update, Share::deny_read_write) ==
-                         DosError::ok
-                     ? 'y'
-                     : 'n';
-      if (write(result[1], &won, 1) != 1) _exit(3);
-      if (read(done[0], &byte, 1) < 0) _exit(4);
-      _exit(0);
-    }
-    ASSERT_EQ(write(go[1], "g", 1), 1);
-    FileStream mine;
-    bool i_won = mine.open("C:\\RACE.DAT", OpenMode::update, Share::deny_read_write) ==
-                 DosError::ok;
-    char child_won = 0;
-    ASSERT_EQ(read(result[0], &child_won, 1), 1);
-    (void)mine.close();
-    ASSERT_EQ(write(done[1], "d", 1), 1);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    for (int fd : {go[0], go[1], result[0], result[1], done[0], done[1]}) close(fd);
-    if (i_won && child_won == 'y') ++both;
-    if (!i_won && child_won == 'n') ++neither;
+    const Open exclusive{OpenMode::update, Share::deny_read_write};
+    const RaceOutcome outcome = race_once(exclusive, exclusive);
+    ASSERT_NE(outcome, RaceOutcome::broken);
+    if (outcome == RaceOutcome::both) ++both;
+    if (outcome == RaceOutcome::neither) ++neither;
   }
   EXPECT_EQ(both, 0);
   EXPECT_EQ(neither, 0);
@@ -215,41 +224,14 @@ TEST_F(Sharing, OfAReaderAndAWriterOpeningTogetherExactlyOneWins) {
   HostCallsScope scope(slow);   // the child inherits it with the fork
   int both = 0, neither = 0;
   for (int round = 0; round < 100; ++round) {
-    int go[2], result[2], done[2];
-    ASSERT_EQ(pipe(go), 0);
-    ASSERT_EQ(pipe(result), 0);
-    ASSERT_EQ(pipe(done), 0);
     // The two sides swap every round, so either may be the one that starts a moment later.
     const bool child_reads = round % 2 == 0;
     const Open reader{OpenMode::read, Share::deny_write};
     const Open writer{OpenMode::update, Share::deny_read_write};
-    const Open child_open = child_reads ? reader : writer;
-    const Open my_open = child_reads ? writer : reader;
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      char byte;
-      if (read(go[0], &byte, 1) != 1) _exit(2);
-      FileStream f;
-      char won = f.open("C:\\RACE.DAT", child_open.mode, child_open.share) == DosError::ok
-                     ? 'y'
-                     : 'n';
-      if (write(result[1], &won, 1) != 1) _exit(3);
-      if (read(done[0], &byte, 1) < 0) _exit(4);
-      _exit(0);
-    }
-    ASSERT_EQ(write(go[1], "g", 1), 1);
-    FileStream mine;
-    bool i_won = mine.open("C:\\RACE.DAT", my_open.mode, my_open.share) == DosError::ok;
-    char child_won = 0;
-    ASSERT_EQ(read(result[0], &child_won, 1), 1);
-    (void)mine.close();
-    ASSERT_EQ(write(done[1], "d", 1), 1);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    for (int fd : {go[0], go[1], result[0], result[1], done[0], done[1]}) close(fd);
-    if (i_won && child_won == 'y') ++both;
-    if (!i_won && child_won == 'n') ++neither;
+    const RaceOutcome outcome = race_once(child_reads ? reader : writer, child_reads ? writer : reader);
+    ASSERT_NE(outcome, RaceOutcome::broken);
+    if (outcome == RaceOutcome::both) ++both;
+    if (outcome == RaceOutcome::neither) ++neither;
   }
   EXPECT_EQ(both, 0);
   EXPECT_EQ(neither, 0);
