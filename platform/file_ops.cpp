@@ -27,6 +27,16 @@ DosError lookup(std::string_view path, DosPath& dos, std::string& host_path, str
   return DosError::ok;
 }
 
+// The new name of a rename or replace: a name on the same drive as `from`, never a drive's
+// root, resolved for creation (the entry may or may not exist).
+DosError resolve_target(std::string_view to, const DosPath& from, DosPath& to_dos,
+                        std::string& to_host) {
+  if (DosError error = split_dos_path(to, to_dos); error != DosError::ok) return error;
+  if (to_dos.drive != from.drive) return DosError::not_same_device;
+  if (to_dos.components.empty()) return DosError::access_denied;   // a drive's root
+  return resolve_host_path(to_dos, Resolve::for_create, to_host);
+}
+
 std::string parent_of(const std::string& host_path) {
   std::size_t slash = host_path.rfind('/');
   if (slash == 0 || slash == std::string::npos) return "/";
@@ -114,14 +124,9 @@ DosError rename_file(std::string_view from, std::string_view to) {
     return error;
   }
   DosPath to_dos_path;
-  if (DosError error = split_dos_path(to, to_dos_path); error != DosError::ok) return error;
-  if (to_dos_path.drive != from_dos.drive) return DosError::not_same_device;
-  if (to_dos_path.components.empty()) return DosError::access_denied;   // a drive's root
   std::string to_host_path;
-  if (DosError error = resolve_host_path(to_dos_path, Resolve::for_create, to_host_path);
-      error != DosError::ok) {
+  if (DosError error = resolve_target(to, from_dos, to_dos_path, to_host_path); error != DosError::ok)
     return error;
-  }
   struct stat to_st;
   if (host().lstat(to_host_path.c_str(), &to_st) == 0) {
     if (!same_entry(to_st, from_st) || to_host_path != from_host) return DosError::access_denied;
@@ -163,14 +168,9 @@ DosError replace_file(std::string_view from, std::string_view to) {
   }
   if (S_ISDIR(from_st.st_mode)) return DosError::access_denied;
   DosPath to_dos_path;
-  if (DosError error = split_dos_path(to, to_dos_path); error != DosError::ok) return error;
-  if (to_dos_path.drive != from_dos.drive) return DosError::not_same_device;
-  if (to_dos_path.components.empty()) return DosError::access_denied;
   std::string to_host_path;
-  if (DosError error = resolve_host_path(to_dos_path, Resolve::for_create, to_host_path);
-      error != DosError::ok) {
+  if (DosError error = resolve_target(to, from_dos, to_dos_path, to_host_path); error != DosError::ok)
     return error;
-  }
   struct stat to_st;
   if (host().lstat(to_host_path.c_str(), &to_st) == 0) {
     if (S_ISDIR(to_st.st_mode) || host_read_only(to_st)) return DosError::access_denied;
