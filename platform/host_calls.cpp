@@ -92,6 +92,9 @@ int PosixHostCalls::munmap(void* address, size_t length) { return ::munmap(addre
 int PosixHostCalls::madvise(void* address, size_t length, int advice) {
   return ::madvise(address, length, advice);
 }
+void* PosixHostCalls::mremap(void* address, size_t old_length, size_t new_length, int flags) {
+  return ::mremap(address, old_length, new_length, flags);
+}
 void PosixHostCalls::_exit(int status) { ::_exit(status); }
 
 namespace {

@@ -84,6 +84,9 @@ class HostCalls {
                      off_t offset) = 0;
   virtual int munmap(void* address, size_t length) = 0;
   virtual int madvise(void* address, size_t length, int advice) = 0;
+  // Grows or moves an anonymous mapping (Linux): the growing buffers' way to get longer
+  // without copying their bytes.
+  virtual void* mremap(void* address, size_t old_length, size_t new_length, int flags) = 0;
   [[noreturn]] virtual void _exit(int status) = 0;
 };
 
@@ -138,6 +141,7 @@ class PosixHostCalls : public HostCalls {
              off_t offset) override;
   int munmap(void* address, size_t length) override;
   int madvise(void* address, size_t length, int advice) override;
+  void* mremap(void* address, size_t old_length, size_t new_length, int flags) override;
   [[noreturn]] void _exit(int status) override;
 };
 
@@ -206,6 +210,7 @@ class ForwardingHostCalls : public HostCalls {
   }
   int munmap(void* a, size_t l) override { return inner_.munmap(a, l); }
   int madvise(void* a, size_t l, int advice) override { return inner_.madvise(a, l, advice); }
+  void* mremap(void* a, size_t o, size_t n, int f) override { return inner_.mremap(a, o, n, f); }
   [[noreturn]] void _exit(int s) override {
     inner_._exit(s);
     std::abort();   // a table whose _exit returned is broken

@@ -21,14 +21,19 @@ FileStream& store_stream(DupeDatabase& db, JournalFile file) {
   return db.izx_file;
 }
 
-// Completes the open last entry of the pending buffer: its length and its CRC.
-void close_open_entry(RunJournal& journal) {
-  if (journal.open_entry == RunJournal::kNoEntry) return;
-  std::vector<std::uint8_t>& out = journal.pending;
+// Completes the open last entry of the pending buffer: its length and its CRC. false when
+// the buffer cannot grow by the CRC.
+bool close_open_entry(RunJournal& journal) {
+  if (journal.open_entry == RunJournal::kNoEntry) return true;
+  GrowingBuffer& out = journal.pending;
   const std::size_t at = journal.open_entry;
-  put_u32(&out[at + 5], static_cast<std::uint32_t>(out.size() - at - 9));
-  put_u32(out, journal_crc(out.data() + at, out.size() - at));
+  put_u32(out.data() + at + 5, static_cast<std::uint32_t>(out.size() - at - 9));
+  const std::uint32_t crc = journal_crc(out.data() + at, out.size() - at);
+  std::uint8_t* tail = out.grow(4);
+  if (tail == nullptr) return false;
+  put_u32(tail, crc);
   journal.open_entry = RunJournal::kNoEntry;
+  return true;
 }
 
 // Keeps the original bytes of [begin, end) of `file` in the pending buffer, as a new entry
@@ -37,22 +42,24 @@ void close_open_entry(RunJournal& journal) {
 bool keep_original(DupeDatabase& db, RunJournal& journal, JournalFile file, std::int64_t begin,
                    std::int64_t end) {
   const int id = static_cast<int>(file);
-  std::vector<std::uint8_t>& out = journal.pending;
+  GrowingBuffer& out = journal.pending;
   const std::size_t n = static_cast<std::size_t>(end - begin);
   const bool continues = journal.open_entry != RunJournal::kNoEntry && journal.open_file == id &&
                          journal.open_end == begin;
   if (!continues) {
-    close_open_entry(journal);
-    journal.open_entry = out.size();
+    if (!close_open_entry(journal)) return false;
+    std::uint8_t* head = out.grow(9);
+    if (head == nullptr) return false;
+    journal.open_entry = static_cast<std::size_t>(head - out.data());
     journal.open_file = id;
-    out.push_back(static_cast<std::uint8_t>(id));
-    put_u32(out, static_cast<std::uint32_t>(begin));
-    put_u32(out, 0);   // the length, known once the entry is closed
+    head[0] = static_cast<std::uint8_t>(id);
+    put_u32(head + 1, static_cast<std::uint32_t>(begin));
+    put_u32(head + 5, 0);   // the length, known once the entry is closed
   }
   const std::size_t at = out.size();
-  out.resize(at + n);
-  if (!read_at(store_stream(db, file), begin, out.data() + at, n)) {
-    out.resize(at);
+  std::uint8_t* bytes = out.grow(n);
+  if (bytes == nullptr || !read_at(store_stream(db, file), begin, bytes, n)) {
+    out.shrink(at);
     return false;
   }
   journal.open_end = end;
@@ -142,12 +149,11 @@ bool journal_write_pending(DupeDatabase& db) {
   // its header gives the lengths that a rollback cuts the files to.
   if (!journal.changed && journal.pending.empty()) return true;
   if (!journal.active) return false;
-  close_open_entry(journal);
-  bool ok = true;
-  if (!journal.started) {
+  bool ok = close_open_entry(journal);
+  if (ok && !journal.started) {
     ok = create_journal(db, journal);
     journal.started = ok;
-  } else if (!journal.pending.empty()) {
+  } else if (ok && !journal.pending.empty()) {
     // A failed write may leave a torn piece behind; anything appended after it would never
     // be read back, so the journal takes no more.
     ok = journal.stream.write(journal.pending.data(), journal.pending.size()) == journal.pending.size() &&

@@ -27,6 +27,7 @@
 #include "checker/database/journal_format.h"
 #include "checker/database/journal_ranges.h"
 #include "platform/file_stream.h"
+#include "platform/growing_buffer.h"
 
 namespace vx {
 
@@ -50,8 +51,10 @@ struct RunJournal {
   std::array<std::int64_t, JOURNAL_FILES> open_length{};
   std::array<JournalRanges, JOURNAL_FILES> journaled;
   // Entries read but not yet in the journal, already in the journal's bytes; the last one
-  // stays open (its length and CRC not yet written) while ranges continue it.
-  std::vector<std::uint8_t> pending;
+  // stays open (its length and CRC not yet written) while ranges continue it. A run that
+  // reuses old space gathers megabytes here, a granule at a time: the buffer grows without
+  // copying or zeroing them.
+  GrowingBuffer pending;
   std::size_t open_entry = kNoEntry;   // where the open entry starts in `pending`
   int open_file = 0;                   // its file
   std::int64_t open_end = 0;           // where its range ends
