@@ -11,7 +11,7 @@
 // Safety over the original behaviour (the bytes of every file are unchanged):
 //  - A run that ends without dupe_db_close (killed, crashed) never leaves a store that a
 //    later run misreads: before a byte of the store changes, its original is kept in the
-//    run's rollback journal DUPE.JNL (checker/database/run_journal.h); a clean close deletes
+//    run's rollback journal DUPE.JNL (checker/database/run_journal.h); a clean close retires
 //    it; an open that finds it writes the originals back, so the store holds exactly what it
 //    held at the last clean close.
 //  - Rebuilds through TEMPHASH.~~~ put the temporary beside the store and replace the old

@@ -68,8 +68,8 @@ int dupe_db_open(std::string_view base, DupeDatabase& db, char mode) {
   // A run that never closed: its journal puts the store back first (the streams have read
   // nothing yet, so they see the repaired files), then a saving of an earlier build, if any.
   if (journal_rollback(base) == RollbackResult::failed) return fail(db);
-  // A header that never became DUPE.JNL was followed by no store write.
-  if (const std::string temp = journal_temp_name(base); file_exists(temp)) (void)delete_file(temp);
+  // DUPE.JN~ is never read: a header that never became DUPE.JNL was followed by no store
+  // write, and a retired journal is only space for the next one.
   std::int64_t idx_tail = -1;
   if (restore_saved(db, idx_tail) == RestoreResult::failed) return fail(db);
 

@@ -39,7 +39,7 @@ RollbackResult journal_rollback(std::string_view base) {
   }
   JournalContents journal;
   if (parse_journal(bytes, journal) == JournalParse::header_bad)
-    return delete_file(name) == DosError::ok ? RollbackResult::dropped : RollbackResult::failed;
+    return retire_journal(base) ? RollbackResult::dropped : RollbackResult::failed;
 
   DirectFile files[JOURNAL_FILES];
   for (int i = 0; i < JOURNAL_FILES; ++i)
@@ -54,7 +54,7 @@ RollbackResult journal_rollback(std::string_view base) {
       return RollbackResult::failed;
   }
   // Only now, with every file back and on disk, may the journal go.
-  return delete_file(name) == DosError::ok ? RollbackResult::rolled_back : RollbackResult::failed;
+  return retire_journal(base) ? RollbackResult::rolled_back : RollbackResult::failed;
 }
 
 }  // namespace vx

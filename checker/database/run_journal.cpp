@@ -6,6 +6,7 @@
 #include "checker/database/dupe_db.h"
 #include "checker/database/little_endian.h"
 #include "checker/database/store_io.h"
+#include "platform/direct_file.h"
 #include "platform/file_ops.h"
 
 namespace vx {
@@ -112,23 +113,39 @@ bool journal_note_change(DupeDatabase& db) {
 
 namespace {
 
-// Creates DUPE.JNL with its header and the pending entries in one write. The file is written
-// as DUPE.JN~ (exclusive, emptied: one left by a start cut short is stale), synced, and takes
-// its name by the atomic replace, which also makes the name itself durable: a journal whose
-// store writes survive a power cut survives it too. A DUPE.JNL standing there was rolled back
-// at open and is stale.
+// Opens DUPE.JN~ for writing at offsets: the file a former journal left (its blocks are
+// taken over, which spares the file system freeing and allocating them for every run), else a
+// new one. One that cannot be taken over (read only, not a regular file) is replaced.
+DosError open_journal_temp(const std::string& temp, DirectFile& file) {
+  DosError opened = file.open(temp);
+  if (opened == DosError::ok) return opened;
+  if (opened != DosError::file_not_found && delete_file(temp) != DosError::ok) return opened;
+  FileStream fresh;
+  opened = fresh.open(temp, OpenMode::create_new, Share::deny_read_write);
+  if (opened != DosError::ok) return opened;
+  if (fresh.close() != DosError::ok) return DosError::write_fault;
+  return file.open(temp);
+}
+
+// Creates DUPE.JNL with its header and the pending entries in one write. The bytes are
+// written over DUPE.JN~ (whatever it held before is cut off behind them), synced, and the
+// file takes its name by the atomic replace, which also makes the name itself durable: a
+// journal whose store writes survive a power cut survives it too. A DUPE.JNL standing there
+// was rolled back at open and is stale.
 bool create_journal(DupeDatabase& db, RunJournal& journal) {
   const std::string temp = journal_temp_name(db.base_name);
   std::array<std::uint32_t, JOURNAL_FILES> lengths{};
   for (int i = 0; i < JOURNAL_FILES; ++i) lengths[i] = static_cast<std::uint32_t>(journal.open_length[i]);
   std::vector<std::uint8_t> header;
   append_journal_header(header, lengths);
-  FileStream first;
-  bool ok = first.open(temp, OpenMode::create, Share::deny_read_write) == DosError::ok &&
-            first.write(header.data(), header.size()) == header.size() &&
-            first.write(journal.pending.data(), journal.pending.size()) == journal.pending.size() &&
-            first.sync();
-  ok = first.close() == DosError::ok && ok;
+  const auto length = static_cast<std::int64_t>(header.size() + journal.pending.size());
+  DirectFile first;
+  bool ok = open_journal_temp(temp, first) == DosError::ok &&
+            first.write_at(0, header.data(), header.size()) == DosError::ok &&
+            first.write_at(static_cast<std::int64_t>(header.size()), journal.pending.data(),
+                           journal.pending.size()) == DosError::ok &&
+            first.truncate(length) == DosError::ok && first.sync() == DosError::ok;
+  ok = (!first.is_open() || first.close() == DosError::ok) && ok;
   ok = ok && replace_file(temp, journal.name) == DosError::ok;
   ok = ok && journal.stream.open(journal.name, OpenMode::update, Share::deny_read_write) == DosError::ok &&
        journal.stream.seek(0, Whence::end);
@@ -213,7 +230,15 @@ bool journal_commit(DupeDatabase& db) {
   if (!journal.started) return true;
   (void)journal.stream.close();
   journal.started = false;
-  return delete_file(journal.name) == DosError::ok;
+  return retire_journal(db.base_name);
+}
+
+bool retire_journal(std::string_view base) {
+  const std::string name = journal_name(base);
+  // The rename is atomic and, through the replace, durable; a journal that cannot become
+  // DUPE.JN~ (a directory of that name) is deleted instead.
+  if (replace_file(name, journal_temp_name(base)) == DosError::ok) return true;
+  return delete_file(name) == DosError::ok;
 }
 
 void journal_end_run(DupeDatabase& db) {

@@ -10,7 +10,8 @@
 // (streams that write through) or from the stream's before_write_back hook (streams that
 // hold their changes). The first such write creates the journal, its header (the lengths the
 // three files had at open) and the entries in one file whose name is made durable; a run
-// whose changes all stay in memory until its close thus makes its journal once, at the close. A clean close deletes the journal: that is the commit.
+// whose changes all stay in memory until its close thus makes its journal once, at the close. A clean close retires the journal
+// (renames it to DUPE.JN~, whose blocks the next journal takes over): that is the commit.
 // An open that finds a journal writes every original range back and cuts each file to its
 // length at open, which is exactly the store of the last clean close (byte for byte but for
 // the free stretches of DUPE.IDX at open, whose content is of no account: see
@@ -101,8 +102,8 @@ void journal_skip_free_space(DupeDatabase& db);
 
 // Writes the pending entries to DUPE.JNL in one write and syncs it; the first time in a run
 // that changed the store, creates DUPE.JNL with its header and those entries (written to
-// DUPE.JN~, synced, and put in place by an atomic replace, so a stale DUPE.JNL or DUPE.JN~
-// is overwritten). true when the run changed nothing, or when nothing is pending and the
+// DUPE.JN~ over what a former journal left there, synced, and put in place by an atomic
+// replace, so a stale DUPE.JNL is overwritten). true when the run changed nothing, or when nothing is pending and the
 // journal stands. false when a write, the sync or the creation fails; the journal is then
 // broken and every later call fails too.
 [[nodiscard]] bool journal_write_pending(DupeDatabase& db);
@@ -117,9 +118,14 @@ void journal_attach_stream(DupeDatabase& db, JournalFile file);
 // hook refuses every write-back (such a store writes nothing).
 void hold_read_only_stream(FileStream& stream);
 
-// The clean close's commit: closes and deletes DUPE.JNL (nothing when it was never
-// started). false when the delete failed (the next open rolls the run back).
+// The clean close's commit: closes DUPE.JNL and retires it (nothing when it was never
+// started). false when that failed (the next open rolls the run back).
 [[nodiscard]] bool journal_commit(DupeDatabase& db);
+
+// Ends DUPE.JNL of the store `base` as a journal: it becomes DUPE.JN~ by an atomic, durable
+// replace, so that the next journal is written over its blocks (deleted instead when the
+// rename is refused). false when neither could be done: the journal still stands.
+[[nodiscard]] bool retire_journal(std::string_view base);
 
 // Ends the run's journaling without a commit: DUPE.JNL (if any) stays for the next open.
 void journal_end_run(DupeDatabase& db);
@@ -127,10 +133,10 @@ void journal_end_run(DupeDatabase& db);
 enum class RollbackResult {
   nothing,       // no journal
   dropped,       // a journal with a damaged or short header: it was never followed by a
-                 // store write, and is deleted
+                 // store write, and is retired
   rolled_back,   // every good entry written back, the files cut to their lengths at open,
-                 // synced, and the journal deleted
-  failed,        // a read, write, cut, sync or the delete failed: the journal stays, and the
+                 // synced, and the journal retired
+  failed,        // a read, write, cut, sync or the retirement failed: the journal stays, and the
                  // store must not be used (the next open rolls back again)
 };
 

@@ -42,7 +42,8 @@ bool ends_with(const char* text, const char* tail) {
   return n >= m && std::strcmp(text + n - m, tail) == 0;
 }
 
-// Refuses to delete the journal: a close then does all its work but the commit.
+// Refuses to retire the journal (to rename or delete it): a close then does all its work but
+// the commit.
 class KeepJournalHost : public ForwardingHostCalls {
  public:
   KeepJournalHost() : ForwardingHostCalls(posix_host()) {}
@@ -52,6 +53,13 @@ class KeepJournalHost : public ForwardingHostCalls {
       return -1;
     }
     return inner().unlink(p);
+  }
+  int rename(const char* from, const char* to) override {
+    if (ends_with(from, "DUPE.JNL")) {
+      errno = EACCES;
+      return -1;
+    }
+    return inner().rename(from, to);
   }
   int fsync(int) override { return 0; }
 };
@@ -304,12 +312,51 @@ TEST_F(StoreJournal, DamagedHeaderDeletesTheJournalAndLeavesTheStore) {
     put_file("DUPE.JN~", header);   // a header that never took its name: no store write followed
     open();
     EXPECT_FALSE(exists("DUPE.JNL")) << journal.size();
-    EXPECT_FALSE(exists("DUPE.JN~")) << journal.size();
+    EXPECT_EQ(file("DUPE.JN~"), journal);   // the dropped journal, retired; never read
+
     close();
     EXPECT_EQ(store_bytes().idx, store.idx);
     EXPECT_EQ(store_bytes().ixx, store.ixx);
     EXPECT_EQ(store_bytes().izx, store.izx);
   }
+}
+
+// A retired journal stays as DUPE.JN~, and the next journal is written over it: cut to its
+// own length, with none of the former one's entries behind it.
+TEST_F(StoreJournal, TheNextJournalIsWrittenOverTheRetiredOneAndEndsWithItsOwnEntries) {
+  open();
+  for (std::uint32_t key = 1; key <= 3000; ++key) insert(key * 0x9E3779B1u, key);
+  close();
+  open();
+  for (std::uint32_t key = 1; key <= 3000; key += 2) insert(key * 0x9E3779B1u, key + 1);
+  close();
+  ASSERT_FALSE(exists("DUPE.JNL"));
+  const Bytes retired = file("DUPE.JN~");
+  JournalContents big;
+  ASSERT_EQ(parse_journal(retired, big), JournalParse::ok);
+  ASSERT_GT(big.entries.size(), 100u);
+
+  const StoreBytes at_open = store_bytes();
+  KeepJournalHost keep;
+  {
+    HostCallsScope scope(keep);
+    open();
+    insert(0xFEEDu, 1);
+    close();
+  }
+  EXPECT_FALSE(exists("DUPE.JN~"));   // it became DUPE.JNL
+  const Bytes journal = file("DUPE.JNL");
+  ASSERT_LT(journal.size(), retired.size());
+  JournalContents contents;
+  ASSERT_EQ(parse_journal(journal, contents), JournalParse::ok);
+  std::size_t length = JOURNAL_HEADER_BYTES;
+  for (const JournalEntry& entry : contents.entries) length += JOURNAL_ENTRY_OVERHEAD + entry.bytes.size();
+  EXPECT_EQ(length, journal.size());   // nothing behind the last entry
+  open();   // rolls back
+  EXPECT_EQ(lookup(0xFEEDu), (std::vector<std::int32_t>{0}));   // absent again
+  close();
+  EXPECT_EQ(records_of(store_bytes()), records_of(at_open));
+  EXPECT_EQ(store_bytes().izx, at_open.izx);
 }
 
 // Fails the Nth host call of a file or directory (EIO), counting from the scope's start.
