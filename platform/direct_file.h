@@ -16,6 +16,11 @@
 
 namespace vx {
 
+enum class DirectAccess {
+  write,        // writes and cuts only
+  read_write,   // reads as well (read_at)
+};
+
 class DirectFile {
  public:
   DirectFile() = default;
@@ -23,9 +28,14 @@ class DirectFile {
   DirectFile(const DirectFile&) = delete;
   DirectFile& operator=(const DirectFile&) = delete;
 
-  // Opens an existing regular file for writing. Errors: those of to_host, file_not_found,
-  // access_denied (not a regular file, read-only, no permission).
-  [[nodiscard]] DosError open(std::string_view dos_path);
+  // Opens an existing regular file for writing (and reading, when asked). Errors: those of
+  // to_host, file_not_found, access_denied (not a regular file, read-only, no permission).
+  [[nodiscard]] DosError open(std::string_view dos_path, DirectAccess access = DirectAccess::write);
+  // Reads exactly n bytes at `offset` (>= 0), for a file opened with read_write. read_fault
+  // when the file ends first or the host refuses; invalid_handle when not open.
+  [[nodiscard]] DosError read_at(std::int64_t offset, void* buffer, std::size_t n);
+  // The file's length in bytes, or -1 when the host cannot tell.
+  std::int64_t size();
   bool is_open() const { return fd_ >= 0; }
   // Writes all n bytes at `offset` (>= 0). write_fault (or disk_full) when the host takes fewer.
   [[nodiscard]] DosError write_at(std::int64_t offset, const void* buffer, std::size_t n);

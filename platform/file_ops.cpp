@@ -159,7 +159,9 @@ DosError rename_file(std::string_view from, std::string_view to) {
   return DosError::ok;
 }
 
-DosError replace_file(std::string_view from, std::string_view to) {
+namespace {
+
+DosError replace(std::string_view from, std::string_view to, bool synced) {
   DosPath from_dos;
   std::string from_host;
   struct stat from_st;
@@ -176,7 +178,7 @@ DosError replace_file(std::string_view from, std::string_view to) {
     if (S_ISDIR(to_st.st_mode) || host_read_only(to_st)) return DosError::access_denied;
     if (same_entry(to_st, from_st)) return DosError::ok;
   }
-  if (S_ISREG(from_st.st_mode)) {
+  if (synced && S_ISREG(from_st.st_mode)) {
     int fd = host().open(from_host.c_str(), O_RDONLY | O_NONBLOCK, 0);
     if (fd < 0) return dos_error_from_errno(errno);
     int synced = host().fsync(fd);
@@ -187,8 +189,31 @@ DosError replace_file(std::string_view from, std::string_view to) {
   if (host().rename(from_host.c_str(), to_host_path.c_str()) != 0) {
     return dos_error_from_errno(errno, DosError::path_not_found);
   }
-  sync_directory(parent_of(to_host_path));
+  if (synced) sync_directory(parent_of(to_host_path));
   return DosError::ok;
+}
+
+}  // namespace
+
+DosError replace_file(std::string_view from, std::string_view to) { return replace(from, to, true); }
+
+DosError replace_file_unsynced(std::string_view from, std::string_view to) {
+  return replace(from, to, false);
+}
+
+DosError sync_directory_of(std::string_view path) {
+  DosPath dos;
+  if (DosError error = split_dos_path(path, dos); error != DosError::ok) return error;
+  if (dos.components.empty()) return DosError::access_denied;
+  dos.components.pop_back();
+  std::string directory;
+  if (DosError error = resolve_host_path(dos, Resolve::existing, directory); error != DosError::ok)
+    return error;
+  const int fd = host().open(directory.c_str(), O_RDONLY | O_DIRECTORY, 0);
+  if (fd < 0) return dos_error_from_errno(errno, DosError::path_not_found);
+  const int synced = host().fsync(fd);
+  host().close(fd);
+  return synced == 0 ? DosError::ok : DosError::write_fault;
 }
 
 DosError make_directory(std::string_view path) {

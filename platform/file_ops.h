@@ -45,6 +45,15 @@ bool path_exists(std::string_view path);        // file or directory
 // systems, file_not_found when `from` is missing. The new file is on disk (synced) before
 // it takes the place of the old one.
 [[nodiscard]] DosError replace_file(std::string_view from, std::string_view to);
+// As replace_file, but neither `from` nor the directory is synced: the replace is atomic for
+// every reader, yet after a power cut `to` may be the old file, or the new one without all
+// its bytes. For a caller that can tell those cases apart and makes the files durable later
+// (sync_directory_of and a sync of the file).
+[[nodiscard]] DosError replace_file_unsynced(std::string_view from, std::string_view to);
+// Makes the entries of the directory that holds `path` durable (fsync of the directory), so
+// a rename or a new name there survives a power cut. file_not_found / path_not_found when the
+// directory is missing, write_fault when the host refuses the sync.
+[[nodiscard]] DosError sync_directory_of(std::string_view path);
 // access_denied when the name exists.
 [[nodiscard]] DosError make_directory(std::string_view path);
 // access_denied when not empty or not a directory (a link to a directory is not one),
