@@ -11,9 +11,10 @@
 // Safety over the original behaviour (the bytes of every file are unchanged):
 //  - A run that ends without dupe_db_close (killed, crashed) never leaves a store that a
 //    later run misreads: before a byte of the store changes, its original is kept in the
-//    run's rollback journal DUPE.JNL (checker/database/run_journal.h); a clean close retires
-//    it; an open that finds it writes the originals back, so the store holds exactly what it
-//    held at the last clean close.
+//    run's rollback journal DUPE.JNL (checker/database/run_journal.h); a clean close ends it
+//    with a commit record; an open that finds a journal without one, or whose run did not
+//    wholly reach the disk, writes the originals back, so the store holds exactly what it
+//    held at that run's open.
 //  - Rebuilds through TEMPHASH.~~~ put the temporary beside the store and replace the old
 //    file atomically; no failure loses a file of the store.
 //  - The store is initialised only by the opener that holds DUPE.IDX and finds it empty, so
@@ -72,10 +73,13 @@ inline constexpr std::size_t BASE_NAME_MAX = 55; // base name without the extens
 // than 'r' or 'w'); then no stream is left open.
 int dupe_db_open(std::string_view base, DupeDatabase& db, char mode);
 
-// Syncs DUPE.IDX and DUPE.IXX, writes the free list back into DUPE.IZX (through TEMPHASH.~~~
-// beside the store), closes the three files and commits the run by deleting its journal
-// DUPE.JNL. When a write of the run failed, the journal is kept instead, so the next open
-// rolls the store back to its state at this run's open. Safe to call on a store that is not open (does nothing).
+// Writes the held changes of DUPE.IDX and DUPE.IXX back, writes the free list back into
+// DUPE.IZX (through TEMPHASH.~~~ beside the store), closes the three files and commits the
+// run by appending a commit record to its journal DUPE.JNL, none of it synced: the next open
+// syncs the store and retires the journal, or rolls back a run that a power cut took part of.
+// A run that changed nothing has no journal and replaces DUPE.IZX synced. When a write of the
+// run failed, the journal is kept without a record, so the next open rolls the store back to
+// its state at this run's open. Safe to call on a store that is not open (does nothing).
 void dupe_db_close(DupeDatabase& db);
 
 // Every size stored under `crc`: [0] = n, then the n sizes in stored order; {0} when the CRC

@@ -4,6 +4,7 @@
 #include "checker/database/dupe_header.h"
 #include "checker/database/free_list_io.h"
 #include "checker/database/init_database.h"
+#include "checker/database/replace_through_temp.h"
 #include "checker/database/run_journal.h"
 #include "checker/database/run_snapshot.h"
 #include "checker/database/store_file.h"
@@ -105,15 +106,18 @@ int dupe_db_open(std::string_view base, DupeDatabase& db, char mode) {
 void dupe_db_close(DupeDatabase& db) {
   if (!dupe_db_is_open(db)) return;
   if (db.writable && !db.failed_write) {
-    // DUPE.IDX and DUPE.IXX complete on disk first (each write-back after the journal's),
-    // then DUPE.IZX replaced whole (its old bytes journaled first); deleting the journal then
-    // commits the run. A run that changed nothing has no journal: the atomic replace of
-    // DUPE.IZX by the same header and list is all it does.
-    if (!db.journal->changed) db.journal->active = false;
+    // DUPE.IDX and DUPE.IXX written back (each write-back after the journal's sync), then
+    // DUPE.IZX replaced whole (its old bytes journaled first), none of it synced; the commit
+    // record appended to the journal then says the run is complete, and the next open makes
+    // it durable or, after a power cut that took some of it, rolls it back. A run that changed
+    // nothing has no journal: the synced atomic replace of DUPE.IZX by the same header and
+    // list is all it does.
+    const bool journaled = db.journal->changed;
+    if (!journaled) db.journal->active = false;
     DupeHeader header;
-    bool ok = db.idx_file.sync() && db.ixx_file.sync() && read_header(db, header);
-    ok = ok && save_free_list(db, header);
-    if (ok) (void)journal_commit(db);
+    bool ok = db.idx_file.flush() && db.ixx_file.flush() && read_header(db, header);
+    ok = ok && save_free_list(db, header, journaled ? Durability::deferred : Durability::synced);
+    if (ok && journaled) (void)journal_commit_unsynced(db);
   }
   close_streams(db);
 }

@@ -5,6 +5,7 @@
 
 #include "checker/database/dupe_db.h"
 #include "checker/database/dupe_header.h"
+#include "checker/database/replace_through_temp.h"
 
 namespace vx {
 
@@ -17,9 +18,10 @@ namespace vx {
 // The bytes of DUPE.IZX for `header` and `list`.
 std::vector<std::uint8_t> encode_control_file(const DupeHeader& header, const FreeList& list);
 
-// Rewrites DUPE.IZX with the header and the free list (through TEMPHASH.~~~) and empties
-// the list. false when the rewrite failed; the old DUPE.IZX then stays and the list is
-// still emptied.
-[[nodiscard]] bool save_free_list(DupeDatabase& db, const DupeHeader& header);
+// Rewrites DUPE.IZX with the header and the free list (through TEMPHASH.~~~, synced or not
+// as `durability` says) and empties the list. false when the rewrite failed; the old
+// DUPE.IZX then stays and the list is still emptied.
+[[nodiscard]] bool save_free_list(DupeDatabase& db, const DupeHeader& header,
+                                  Durability durability = Durability::synced);
 
 }  // namespace vx

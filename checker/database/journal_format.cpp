@@ -62,6 +62,9 @@ JournalParse parse_journal(const std::vector<std::uint8_t>& bytes, JournalConten
     out.entries.push_back(std::move(entry));
     at += body + 4;
   }
+  // A record begins with 'D', which no entry's file byte is, so the loop stops at it.
+  out.committed = parse_commit_record(bytes, at, out.commit);
+  if (out.committed) out.commit_at = at;
   return JournalParse::ok;
 }
 

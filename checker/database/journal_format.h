@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "checker/database/commit_record.h"
+
 namespace vx {
 
 inline constexpr std::size_t JOURNAL_HEADER_BYTES = 24;
@@ -30,6 +32,11 @@ struct JournalEntry {
 struct JournalContents {
   std::array<std::uint32_t, JOURNAL_FILES> lengths{};   // the files' lengths at open
   std::vector<JournalEntry> entries;                    // the good ones, in order
+  // The commit record, when a whole and good one follows the good entries and ends the
+  // journal (checker/database/commit_record.h); `commit_at` is where it starts.
+  bool committed = false;
+  CommitRecord commit;
+  std::size_t commit_at = 0;
 };
 
 // The CRC-32 that closes the header and every entry: of the n bytes before it.
@@ -50,6 +57,8 @@ enum class JournalParse {
 // Reads a whole journal. Entries are taken in order up to the first one that is cut short,
 // fails its CRC, names a file other than 0..2, or reaches beyond its file's length at open;
 // that one and everything after it are never applied (no store byte was written after them).
+// Where the entries end, a good commit record that ends the bytes sets `committed`; a torn
+// or damaged one is no record.
 JournalParse parse_journal(const std::vector<std::uint8_t>& bytes, JournalContents& out);
 
 }  // namespace vx

@@ -1,6 +1,8 @@
-// Rolling a store back to its last clean close from the journal of a run that never closed.
+// Finishing the last run of a store from its journal: a committed run is made durable, any
+// other is rolled back to the store at that run's open.
 #include "checker/database/run_journal.h"
 #include "checker/database/store_file.h"
+#include "platform/boot_id.h"
 #include "platform/direct_file.h"
 #include "platform/file_ops.h"
 
@@ -27,6 +29,67 @@ Read read_journal(const std::string& name, std::vector<std::uint8_t>& bytes) {
   return in.close() == DosError::ok ? Read::read : Read::failed;
 }
 
+bool open_files(std::string_view base, DirectFile (&files)[JOURNAL_FILES], DirectAccess access) {
+  for (int i = 0; i < JOURNAL_FILES; ++i)
+    if (files[i].open(store_file_name(base, kExtensions[i]), access) != DosError::ok) return false;
+  return true;
+}
+
+// A committed run that is wholly in the files: they and their directory (the replace of
+// DUPE.IZX) go to disk, then the journal may go. false when a sync fails: the run's bytes
+// may not be on disk, so the caller rolls back instead.
+bool make_durable(std::string_view base, DirectFile (&files)[JOURNAL_FILES]) {
+  for (DirectFile& file : files)
+    if (file.sync() != DosError::ok) return false;
+  return sync_directory_of(store_file_name(base, kExtensions[2])) == DosError::ok;
+}
+
+// The journal of a committed run that is on disk becomes DUPE.JN~ (deleted when the rename
+// is refused), without a sync: should a power cut undo the rename, the journal's record
+// still matches the synced files, and the next open retires it again. The next journal is
+// put in place by a synced replace before any store byte changes, which makes this durable.
+bool retire_unsynced(std::string_view base) {
+  const std::string name = journal_name(base);
+  if (replace_file_unsynced(name, journal_temp_name(base)) == DosError::ok) return true;
+  return delete_file(name) == DosError::ok;
+}
+
+// Whether the files hold every byte the record names. Reads only those ranges.
+CommitCheck check_files(const CommitRecord& record, DirectFile (&files)[JOURNAL_FILES]) {
+  std::array<std::int64_t, COMMIT_FILES> lengths{};
+  for (int i = 0; i < JOURNAL_FILES; ++i) {
+    lengths[i] = files[i].size();
+    if (lengths[i] < 0) return CommitCheck::failed;
+  }
+  return check_commit(record, lengths, [&](int file, std::int64_t offset, std::uint8_t* buffer, std::size_t n) {
+    return files[file].read_at(offset, buffer, n) == DosError::ok;
+  });
+}
+
+// Cuts the commit record off the journal, on disk before the rollback writes a byte: a
+// rollback cut short must be done again, never taken for the complete run.
+bool drop_commit_record(const std::string& name, std::size_t at) {
+  DirectFile journal;
+  return journal.open(name) == DosError::ok && journal.truncate(static_cast<std::int64_t>(at)) == DosError::ok &&
+         journal.sync() == DosError::ok && journal.close() == DosError::ok;
+}
+
+RollbackResult roll_back(std::string_view base, const JournalContents& journal) {
+  DirectFile files[JOURNAL_FILES];
+  if (!open_files(base, files, DirectAccess::write)) return RollbackResult::failed;
+  for (const JournalEntry& entry : journal.entries) {
+    if (files[entry.file].write_at(entry.offset, entry.bytes.data(), entry.bytes.size()) != DosError::ok)
+      return RollbackResult::failed;
+  }
+  for (int i = 0; i < JOURNAL_FILES; ++i) {
+    if (files[i].truncate(journal.lengths[i]) != DosError::ok || files[i].sync() != DosError::ok ||
+        files[i].close() != DosError::ok)
+      return RollbackResult::failed;
+  }
+  // Only now, with every file back and on disk, may the journal go.
+  return retire_journal(base) ? RollbackResult::rolled_back : RollbackResult::failed;
+}
+
 }  // namespace
 
 RollbackResult journal_rollback(std::string_view base) {
@@ -41,20 +104,27 @@ RollbackResult journal_rollback(std::string_view base) {
   if (parse_journal(bytes, journal) == JournalParse::header_bad)
     return retire_journal(base) ? RollbackResult::dropped : RollbackResult::failed;
 
-  DirectFile files[JOURNAL_FILES];
-  for (int i = 0; i < JOURNAL_FILES; ++i)
-    if (files[i].open(store_file_name(base, kExtensions[i])) != DosError::ok) return RollbackResult::failed;
-  for (const JournalEntry& entry : journal.entries) {
-    if (files[entry.file].write_at(entry.offset, entry.bytes.data(), entry.bytes.size()) != DosError::ok)
-      return RollbackResult::failed;
+  if (journal.committed) {
+    DirectFile files[JOURNAL_FILES];
+    if (!open_files(base, files, DirectAccess::read_write)) return RollbackResult::failed;
+    // The same boot: no power cut since the close, so the kernel holds every write of the
+    // run. Another boot (or none known): only the files can tell whether all of it got there.
+    const std::string boot = host_boot_id();
+    bool whole = !boot.empty() && boot == journal.commit.boot_id;
+    if (!whole) {
+      const CommitCheck check = check_files(journal.commit, files);
+      if (check == CommitCheck::failed) return RollbackResult::failed;
+      whole = check == CommitCheck::intact;
+    }
+    if (whole && make_durable(base, files)) {
+      for (DirectFile& file : files)
+        if (file.close() != DosError::ok) return RollbackResult::failed;
+      return retire_unsynced(base) ? RollbackResult::completed : RollbackResult::failed;
+    }
+    for (DirectFile& file : files) (void)file.close();
+    if (!drop_commit_record(name, journal.commit_at)) return RollbackResult::failed;
   }
-  for (int i = 0; i < JOURNAL_FILES; ++i) {
-    if (files[i].truncate(journal.lengths[i]) != DosError::ok || files[i].sync() != DosError::ok ||
-        files[i].close() != DosError::ok)
-      return RollbackResult::failed;
-  }
-  // Only now, with every file back and on disk, may the journal go.
-  return retire_journal(base) ? RollbackResult::rolled_back : RollbackResult::failed;
+  return roll_back(base, journal);
 }
 
 }  // namespace vx

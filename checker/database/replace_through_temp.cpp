@@ -7,7 +7,9 @@
 namespace vx {
 
 bool replace_through_temp(DupeDatabase& db, StoreFile which,
-                          const std::function<bool(FileStream&)>& write_content) {
+                          const std::function<bool(FileStream&)>& write_content,
+                          Durability durability) {
+  const bool synced = durability == Durability::synced;
   const std::string temp = temp_hash_name(db.base_name);
   const std::string name = store_file_name(db.base_name, which == StoreFile::ixx ? ".IXX" : ".IZX");
   FileStream& field = which == StoreFile::ixx ? db.ixx_file : db.izx_file;
@@ -22,7 +24,8 @@ bool replace_through_temp(DupeDatabase& db, StoreFile which,
   if (file_exists(temp)) (void)delete_file(temp);
   FileStream temporary;
   if (!open_store_file(temp, 'w', temporary)) return false;
-  const bool written = temporary.seek(0) && write_content(temporary) && temporary.sync();
+  const bool written =
+      temporary.seek(0) && write_content(temporary) && (synced ? temporary.sync() : temporary.flush());
   const bool closed = temporary.close() == DosError::ok;
   if (!written || !closed) {
     (void)delete_file(temp);
@@ -31,7 +34,7 @@ bool replace_through_temp(DupeDatabase& db, StoreFile which,
   // The old file is closed before the replace and opened again after it; the store stays
   // locked meanwhile, since DUPE.IDX, which every opener takes first, remains open.
   (void)field.close();
-  const bool replaced = replace_file(temp, name) == DosError::ok;
+  const bool replaced = (synced ? replace_file(temp, name) : replace_file_unsynced(temp, name)) == DosError::ok;
   if (!replaced) (void)delete_file(temp);
   const bool reopened = open_store_file(name, 'w', field);
   if (reopened && db.journal->active)

@@ -18,13 +18,20 @@ namespace vx {
 
 enum class StoreFile { ixx, izx };
 
+// Whether the new file and its name are synced before the replace returns. Deferred only
+// where the run's commit record covers the file (the clean close of a journaled run), so
+// that the next open can tell whether the new file reached the disk.
+enum class Durability { synced, deferred };
+
 // Writes the new content through `write_content` (given the temporary, positioned at 0;
 // returns false to give up), then replaces the store's file with it and opens the new file
 // again into its field of `db`. false when the temporary cannot be made or written, the
 // replace fails (the old file stays, opened again) or the reopen fails (the field is then
 // closed). A stale temporary from an earlier failure is removed first. When the journal
-// cannot take the old file, nothing is done and db.failed_write is set.
+// cannot take the old file, nothing is done and db.failed_write is set. With
+// Durability::deferred the temporary is flushed, not synced, and the replace syncs nothing.
 [[nodiscard]] bool replace_through_temp(DupeDatabase& db, StoreFile which,
-                                        const std::function<bool(FileStream&)>& write_content);
+                                        const std::function<bool(FileStream&)>& write_content,
+                                        Durability durability = Durability::synced);
 
 }  // namespace vx

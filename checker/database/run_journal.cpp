@@ -188,6 +188,7 @@ bool journal_before_change(DupeDatabase& db, JournalFile file, std::int64_t offs
   RunJournal& journal = *db.journal;
   if (!journal_note_change(db)) return false;
   const int id = static_cast<int>(file);
+  journal.written[id].add(offset, offset + static_cast<std::int64_t>(n));
   const std::int64_t end = std::min(offset + static_cast<std::int64_t>(n), journal.open_length[id]);
   if (offset < end) {
     // The pieces first, then their originals: keeping one adds it to the set being walked.
@@ -207,6 +208,7 @@ bool journal_before_replace(DupeDatabase& db, JournalFile file) {
   RunJournal& journal = *db.journal;
   if (!journal.active) return true;
   const std::int64_t length = journal.open_length[static_cast<int>(file)];
+  journal.written[static_cast<int>(file)].mark_whole();
   return journal_before_change(db, file, 0, static_cast<std::size_t>(length)) &&
          journal_write_pending(db);
 }
@@ -251,6 +253,7 @@ void journal_end_run(DupeDatabase& db) {
   journal.open_entry = RunJournal::kNoEntry;
   journal.held = {};
   for (JournalRanges& ranges : journal.journaled) ranges.reset(0);
+  for (WrittenPages& pages : journal.written) pages.reset();
   journal.pending.clear();
 }
 

@@ -10,12 +10,22 @@
 // (streams that write through) or from the stream's before_write_back hook (streams that
 // hold their changes). The first such write creates the journal, its header (the lengths the
 // three files had at open) and the entries in one file whose name is made durable; a run
-// whose changes all stay in memory until its close thus makes its journal once, at the close. A clean close retires the journal
-// (renames it to DUPE.JN~, whose blocks the next journal takes over): that is the commit.
-// An open that finds a journal writes every original range back and cuts each file to its
-// length at open, which is exactly the store of the last clean close (byte for byte but for
-// the free stretches of DUPE.IDX at open, whose content is of no account: see
-// journal_skip_free_space).
+// whose changes all stay in memory until its close thus makes its journal once, at the close.
+// A clean close writes the changes back without syncing them and ends the journal with a
+// commit record (checker/database/commit_record.h): the boot, the final lengths, and the CRC
+// of every range the run wrote. The journal stays.
+// An open that finds a journal with a good commit record of this boot syncs the store and
+// retires the journal (the kernel holds every write of the run); of another boot, it first
+// compares the record with the files, and keeps the run only when all of it reached them.
+// Otherwise (no record, a torn one, or the run's writes not all on disk) it writes every
+// original range back and cuts each file to its length at open, which is exactly the store
+// at the run's open (byte for byte but for the free stretches of DUPE.IDX at open, whose
+// content is of no account: see journal_skip_free_space).
+//
+// Sound at every instant of a power cut: the journal is synced before any store byte reaches
+// a file, so either the old store is recoverable from it, or the record and every byte it
+// names are on disk, and the record tells the two apart. Only one run is ever left unsynced,
+// since each open finishes the one before; a killed process loses nothing the kernel has.
 //
 // Cost: proportional to what the run changes, never to the size of the store.
 
@@ -27,6 +37,7 @@
 
 #include "checker/database/journal_format.h"
 #include "checker/database/journal_ranges.h"
+#include "checker/database/written_pages.h"
 #include "platform/file_stream.h"
 #include "platform/growing_buffer.h"
 
@@ -60,6 +71,8 @@ struct RunJournal {
   int open_file = 0;                   // its file
   std::int64_t open_end = 0;           // where its range ends
   std::vector<JournalRanges::Range> pieces;   // scratch of journal_before_change, kept for its capacity
+  // Per file: every page the run wrote (beyond the length at open too), for the commit record.
+  std::array<WrittenPages, JOURNAL_FILES> written;
   std::string name;                    // base + ".JNL"
   FileStream stream;                   // DUPE.JNL while started
 };
@@ -118,8 +131,9 @@ void journal_attach_stream(DupeDatabase& db, JournalFile file);
 // hook refuses every write-back (such a store writes nothing).
 void hold_read_only_stream(FileStream& stream);
 
-// The clean close's commit: closes DUPE.JNL and retires it (nothing when it was never
-// started). false when that failed (the next open rolls the run back).
+// The synced commit of the store's creation: closes DUPE.JNL and retires it (nothing when it
+// was never started); the caller has synced the store first. false when that failed (the
+// next open rolls the run back).
 [[nodiscard]] bool journal_commit(DupeDatabase& db);
 
 // Ends DUPE.JNL of the store `base` as a journal: it becomes DUPE.JN~ by an atomic, durable
@@ -127,11 +141,22 @@ void hold_read_only_stream(FileStream& stream);
 // rename is refused). false when neither could be done: the journal still stands.
 [[nodiscard]] bool retire_journal(std::string_view base);
 
+// The clean close's commit, once every change of the run is written back (not synced) and
+// DUPE.IZX replaced: appends the commit record (the boot id, the three files' final lengths,
+// every range the run wrote with the CRC of its final bytes, read from the store's streams)
+// to DUPE.JNL in one write and closes it, with no sync and no retirement. true at once when
+// the journal was never started. false when a stream cannot be read or measured or the write
+// fails: the journal then holds no good record and the next open rolls the run back.
+[[nodiscard]] bool journal_commit_unsynced(DupeDatabase& db);
+
 // Ends the run's journaling without a commit: DUPE.JNL (if any) stays for the next open.
 void journal_end_run(DupeDatabase& db);
 
 enum class RollbackResult {
   nothing,       // no journal
+  completed,     // a journal with a good commit record whose run is wholly in the files (this
+                 // boot, or checked against the files): the files and their directory
+                 // synced, the journal retired, nothing written back
   dropped,       // a journal with a damaged or short header: it was never followed by a
                  // store write, and is retired
   rolled_back,   // every good entry written back, the files cut to their lengths at open,
@@ -140,9 +165,12 @@ enum class RollbackResult {
                  // store must not be used (the next open rolls back again)
 };
 
-// Rolls back the store named by `base` if it has a journal. The caller holds the store's
-// three files open (that is the lock) and has read nothing through them yet: the repair
-// writes to the files directly. Repeating it after a crash anywhere in it gives the same.
+// Finishes the last run of the store named by `base` if it left a journal: completes a
+// committed run, or rolls back any other (a commit record whose run did not wholly reach the
+// files is cut from the journal, synced, before the first byte is written back, so a rollback
+// cut short is never taken for a complete run). The caller holds the store's three files
+// open (that is the lock) and has read nothing through them yet: the repair works on the
+// files directly. Repeating it after a crash anywhere in it gives the same.
 [[nodiscard]] RollbackResult journal_rollback(std::string_view base);
 
 }  // namespace vx

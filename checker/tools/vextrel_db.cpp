@@ -11,7 +11,14 @@
 // tool waits for a running checker and no checker changes the store while it looks; it
 // never writes a byte. Exit status: 0 fine, 1 a broken rule or an unreadable store, 2 usage
 // or a store that cannot be opened.
+//
+// A journal DUPE.JNL beside the store: with a good commit record of this boot the last run
+// is complete (the next open only makes it durable), and the store is checked as usual. With
+// one of an earlier boot, the tool compares the record with the files as the next open will:
+// all there, the store is checked as usual; not, verify reports it broken (the next open
+// rolls that run back). Without a record the last run never closed: verify reports it.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -22,6 +29,7 @@
 #include "checker/database/run_snapshot.h"
 #include "checker/database/store_check.h"
 #include "checker/database/store_file.h"
+#include "platform/boot_id.h"
 #include "platform/file_ops.h"
 
 namespace {
@@ -83,14 +91,65 @@ void print_stats(const StoreBytes& bytes, const StoreFacts& f) {
   std::printf("DUPE.IZX: %zu bytes\n", bytes.izx.size());
 }
 
+// What the journal beside the store says about the last run.
+enum class LastRun { closed, committed_here, committed_before, cut_short };
+
+bool read_journal_bytes(const std::string& name, std::vector<std::uint8_t>& bytes) {
+  FileStream in;
+  if (in.open(name, OpenMode::read, Share::deny_write) != DosError::ok) return false;
+  const bool ok = read_all(in, bytes);
+  return in.close() == DosError::ok && ok;
+}
+
+LastRun last_run(const std::string& base, JournalContents& journal) {
+  const std::string name = journal_name(base);
+  if (!file_exists(name)) return LastRun::closed;
+  std::vector<std::uint8_t> bytes;
+  if (!read_journal_bytes(name, bytes) || parse_journal(bytes, journal) != JournalParse::ok ||
+      !journal.committed)
+    return LastRun::cut_short;
+  const std::string boot = host_boot_id();
+  return !boot.empty() && boot == journal.commit.boot_id ? LastRun::committed_here : LastRun::committed_before;
+}
+
+// Whether the files hold every byte of the committed run, as the next open will check it.
+CommitCheck committed_run_in(const JournalContents& journal, const StoreBytes& bytes) {
+  const std::vector<std::uint8_t>* files[3] = {&bytes.idx, &bytes.ixx, &bytes.izx};
+  const std::array<std::int64_t, COMMIT_FILES> lengths{static_cast<std::int64_t>(bytes.idx.size()),
+                                                       static_cast<std::int64_t>(bytes.ixx.size()),
+                                                       static_cast<std::int64_t>(bytes.izx.size())};
+  return check_commit(journal.commit, lengths, [&](int file, std::int64_t offset, std::uint8_t* out, std::size_t n) {
+    const std::vector<std::uint8_t>& content = *files[file];
+    if (offset < 0 || static_cast<std::uint64_t>(offset) + n > content.size()) return false;
+    std::copy_n(content.begin() + offset, n, out);
+    return true;
+  });
+}
+
 int run(std::string_view command, const std::string& base, const char* crc_text) {
   DupeDatabase db;
   if (int opened = open_store(base, db); opened != 0) return opened;
-  // A journal (or a saving of an earlier build) means the last run never closed: the files
-  // may hold a half-done change that only the rollback of a checker's next open undoes. The
-  // tool reports it and looks at the files as they are; it never repairs.
-  const bool journal = file_exists(journal_name(base));
+  // A journal without a commit record (or a saving of an earlier build) means the last run
+  // never closed: the files may hold a half-done change that only the rollback of a checker's
+  // next open undoes. The tool reports it and looks at the files as they are; it never
+  // repairs.
+  JournalContents contents;
+  const LastRun last = last_run(base, contents);
+  const bool journal = last == LastRun::cut_short;
   const bool saved = file_exists(saved_store_name(base));
+  if (last == LastRun::committed_here) {
+    std::fprintf(stderr,
+                 "vextrel-db: the last run is complete (%s.JNL holds its commit record); the "
+                 "checker's next open makes it durable and retires the journal\n",
+                 base.c_str());
+  }
+  if (last == LastRun::committed_before) {
+    std::fprintf(stderr,
+                 "vextrel-db: the last run committed before the machine restarted (%s.JNL); the "
+                 "checker's next open checks that all of it reached the disk, and rolls it back "
+                 "if not\n",
+                 base.c_str());
+  }
   if (journal) {
     std::fprintf(stderr,
                  "vextrel-db: the last run did not close the store (%s.JNL is present): the "
@@ -133,6 +192,14 @@ int run(std::string_view command, const std::string& base, const char* crc_text)
     std::fputs(dump_store(bytes).c_str(), stdout);
     return 0;
   }
+  // A run of an earlier boot that did not wholly reach the disk is rolled back by the next
+  // open: the files as they are are no store to judge.
+  if (command == "verify" && last == LastRun::committed_before &&
+      committed_run_in(contents, bytes) != CommitCheck::intact) {
+    std::printf("broken: the last run's writes did not all reach the disk; the checker's next "
+                "open rolls that run back\n");
+    return 1;
+  }
   const CheckResult check = verify_store(bytes);
   if (command == "stats") {
     print_stats(bytes, check.facts);
@@ -147,6 +214,7 @@ int run(std::string_view command, const std::string& base, const char* crc_text)
     std::printf("broken: the store was not closed cleanly\n");
     return 1;
   }
+
   std::printf("ok: %lld keys, %lld signatures in %lld buckets, global depth %d\n",
               static_cast<long long>(check.facts.keys), static_cast<long long>(check.facts.signatures),
               static_cast<long long>(check.facts.buckets), check.facts.global_depth);

@@ -61,11 +61,11 @@ class CrashingHost : public ForwardingHostCalls {
 
 // Runs `work` in a child stopped at its Nth change (0: never); returns the exit status.
 template <typename Work>
-int run_child(long stop_at, Work work) {
+int run_child(long stop_at, Work work, HostCalls& inner = posix_host()) {
   std::fflush(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
-    CrashingHost crashing(posix_host(), stop_at);
+    CrashingHost crashing(inner, stop_at);
     HostCallsScope scope(crashing);
     work();
     _exit(0);
@@ -75,8 +75,8 @@ int run_child(long stop_at, Work work) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-long count_changes(auto work) {
-  CrashingHost counting(posix_host(), -1);
+long count_changes(auto work, HostCalls& inner = posix_host()) {
+  CrashingHost counting(inner, -1);
   {
     HostCallsScope scope(counting);
     work();
@@ -111,8 +111,13 @@ void expect_recovered(StoreTest& t, DupeDatabase& db, std::uint32_t clean, std::
 
 TEST_F(StoreCrash, StopAtEveryChangeOfARunWithSplitsAndDoublings) {
   // 120 keys stored cleanly (D = 2), then a run adds keys 121..260, which splits buckets and
-  // doubles the directory; it is stopped at each of its changes in turn.
+  // doubles the directory; it is stopped at each of its changes in turn, the close's write
+  // back, the unsynced replace of DUPE.IZX and the commit record among them. The run is all
+  // or nothing: stopped before its record is whole, it is rolled back; it never loses a key
+  // of the clean store.
   insert_range(1, 120);
+  insert_range(1, 0);   // the next open finishes the committed run: no journal stands
+  ASSERT_FALSE(exists("DUPE.JNL"));
   const StoreBytes clean = store_bytes();
   ASSERT_TRUE(verify_store(clean).ok);
   auto reset = [&] {
@@ -125,6 +130,10 @@ TEST_F(StoreCrash, StopAtEveryChangeOfARunWithSplitsAndDoublings) {
   const StoreBytes full = store_bytes();
   ASSERT_GT(verify_store(full).facts.global_depth, clean.izx[0]);
   ASSERT_GT(total, 8);
+  // The run's last change is its commit record, appended to the journal.
+  JournalContents journal;
+  ASSERT_EQ(parse_journal(file("DUPE.JNL"), journal), JournalParse::ok);
+  ASSERT_TRUE(journal.committed);
   for (long n = 1; n <= total; ++n) {
     reset();
     const std::string where = "stopped at change " + std::to_string(n) + " of " + std::to_string(total);
@@ -133,13 +142,24 @@ TEST_F(StoreCrash, StopAtEveryChangeOfARunWithSplitsAndDoublings) {
     const CheckResult check = verify_store(store_bytes());
     ASSERT_TRUE(check.ok) << where << ": " << check.message;
     EXPECT_FALSE(exists("DUPE.JNL")) << where;
+    ASSERT_EQ(dupe_db_open("C:\\DUPE", db_, 'w'), 0) << where;
+    int found = 0;
+    for (std::uint32_t key = 121; key <= 260; ++key) found += dupe_db_lookup(db_, key * 0x9E3779B1u)[0] > 0;
+    dupe_db_close(db_);
+    EXPECT_EQ(found, 0) << where << ": a run stopped before its commit record is rolled back";
   }
+  // Not stopped: the record is whole and the next open keeps the run.
+  reset();
+  ASSERT_EQ(run_child(0, [] { insert_range(121, 260); }), 0);
+  expect_recovered(*this, db_, 260, 260, "the whole run");
+  EXPECT_FALSE(exists("DUPE.JNL"));
 }
 
 TEST_F(StoreCrash, StopDuringTheRepairItself) {
   // A run stopped half-way leaves DUPE.JNL; the open that repairs is stopped too, at each of
   // its changes; a later open still repairs.
   insert_range(1, 120);
+  insert_range(1, 0);   // no journal stands
   const StoreBytes clean = store_bytes();
   const long total = count_changes([] { insert_range(121, 260); });
   for (long first : {total / 3, total / 2, total - 3}) {
@@ -162,6 +182,67 @@ TEST_F(StoreCrash, StopDuringTheRepairItself) {
       ASSERT_EQ(run_child(n, [] { insert_range(1, 0); }), kStopped) << where;
       expect_recovered(*this, db_, 120, 260, where);
       ASSERT_TRUE(verify_store(store_bytes()).ok) << where << ": " << verify_store(store_bytes()).message;
+    }
+  }
+}
+
+TEST_F(StoreCrash, StopDuringTheOpenThatFinishesACommittedRun) {
+  // A run that closed cleanly leaves its journal with a commit record; the next open, which
+  // syncs the store and deletes the journal (this boot, or another with the run intact) or
+  // rolls the run back (another boot, a page of the run lost), is stopped at each of its
+  // changes; a later open still finishes it the same way.
+  insert_range(1, 120);
+  insert_range(1, 0);
+  const StoreBytes clean = store_bytes();
+  insert_range(121, 260);
+  const StoreBytes closed = store_bytes();
+  const Bytes journal = file("DUPE.JNL");
+  StoreBytes torn = closed;
+  std::size_t at = 0;
+  while (at < clean.idx.size() && clean.idx[at] == closed.idx[at]) ++at;
+  ASSERT_LT(at, clean.idx.size());
+  const std::size_t page = at / 4096 * 4096;
+  std::copy(clean.idx.begin() + static_cast<std::ptrdiff_t>(page),
+            clean.idx.begin() + static_cast<std::ptrdiff_t>(std::min(page + 4096, clean.idx.size())),
+            torn.idx.begin() + static_cast<std::ptrdiff_t>(page));
+  OtherBootHost another("another-boot");
+  struct Case {
+    const char* name;
+    HostCalls* boot;
+    const StoreBytes* files;
+    bool kept;
+  };
+  const Case cases[] = {{"this boot", &posix_host(), &closed, true},
+                        {"another boot", &another, &closed, true},
+                        {"another boot, a page lost", &another, &torn, false}};
+  for (const Case& c : cases) {
+    auto reset = [&] {
+      put_file("DUPE.IDX", c.files->idx);
+      put_file("DUPE.IXX", c.files->ixx);
+      put_file("DUPE.IZX", c.files->izx);
+      put_file("DUPE.JNL", journal);
+    };
+    reset();
+    const long repair = count_changes([] { insert_range(1, 0); }, *c.boot);
+    ASSERT_GT(repair, 0) << c.name;
+    for (long n = 1; n <= repair; ++n) {
+      reset();
+      const std::string where = std::string(c.name) + ", stopped at change " + std::to_string(n) + " of " +
+                                std::to_string(repair);
+      ASSERT_EQ(run_child(n, [] { insert_range(1, 0); }, *c.boot), kStopped) << where;
+      HostCallsScope scope(*c.boot);
+      expect_recovered(*this, db_, c.kept ? 260 : 120, 260, where);
+      ASSERT_TRUE(verify_store(store_bytes()).ok) << where << ": " << verify_store(store_bytes()).message;
+      EXPECT_FALSE(exists("DUPE.JNL")) << where;
+      if (c.kept) {
+        EXPECT_EQ(store_bytes().idx, closed.idx) << where;
+        EXPECT_EQ(store_bytes().ixx, closed.ixx) << where;
+        EXPECT_EQ(store_bytes().izx, closed.izx) << where;
+      } else {
+        EXPECT_EQ(records_of(store_bytes()), records_of(clean)) << where;
+        EXPECT_EQ(store_bytes().ixx, clean.ixx) << where;
+        EXPECT_EQ(store_bytes().izx, clean.izx) << where;
+      }
     }
   }
 }

@@ -79,7 +79,10 @@ TEST_F(StoreExamples, ThreeInsertionsPlaceRecordsByBestFit) {
   EXPECT_EQ(file("DUPE.IXX"), (Bytes{0x00, 0x00, 0x00, 0x00}));
   EXPECT_EQ(file("DUPE.IZX"), (Bytes{0x00, 0x00, 0x00, 0x00, 0x00, 0x18, 0x00, 0x00, 0x00, 0x09,
                                      0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
-  EXPECT_FALSE(exists("DUPE.JNL"));
+  // The run's journal stays, ended by its commit record, for the next open to finish.
+  JournalContents journal;
+  ASSERT_EQ(parse_journal(file("DUPE.JNL"), journal), JournalParse::ok);
+  EXPECT_TRUE(journal.committed);
 }
 
 TEST_F(StoreExamples, FiftyKeysThenTheFiftyFirstDoublesTheDirectory) {

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdint>
 #include <cstdio>
@@ -10,11 +13,14 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "checker/database/dupe_db.h"
+#include "checker/database/journal_format.h"
 #include "checker/database/run_journal.h"
+#include "platform/boot_id.h"
 #include "checker/database/store_check.h"
 #include "platform/host_calls.h"
 #include "tests/support/temp_drive.h"
@@ -67,6 +73,43 @@ class NoSyncHost : public ForwardingHostCalls {
   NoSyncHost() : ForwardingHostCalls(posix_host()) {}
   int fsync(int) override { return 0; }
 };
+
+// Stands in for the machine's boot: the boot id reads as `id` (empty: it cannot be read).
+// fsync is free, as in NoSyncHost.
+class OtherBootHost : public ForwardingHostCalls {
+ public:
+  explicit OtherBootHost(std::string id) : ForwardingHostCalls(posix_host()), id_(std::move(id)) {
+    file_ = std::filesystem::temp_directory_path() / ("vx-boot-id-" + std::to_string(::getpid()));
+    std::ofstream(file_) << id_ << "\n";
+  }
+  ~OtherBootHost() override { std::filesystem::remove(file_); }
+  int open(const char* p, int f, mode_t m) override {
+    if (std::string_view(p) == BOOT_ID_PATH) {
+      if (id_.empty()) {
+        errno = ENOENT;
+        return -1;
+      }
+      return inner().open(file_.c_str(), f, m);
+    }
+    return inner().open(p, f, m);
+  }
+  int fsync(int) override { return 0; }
+
+ private:
+  std::string id_;
+  std::filesystem::path file_;
+};
+
+// The journal with its commit record made anew for another boot id (the same ranges).
+inline Bytes with_boot_id(const Bytes& journal, const std::string& id) {
+  JournalContents contents;
+  if (parse_journal(journal, contents) != JournalParse::ok || !contents.committed) return {};
+  Bytes out(journal.begin(), journal.begin() + static_cast<std::ptrdiff_t>(contents.commit_at));
+  CommitRecord record = contents.commit;
+  record.boot_id = id;
+  append_commit_record(out, record);
+  return out;
+}
 
 // C: is a temporary directory; the store lies in its root, as C:\DUPE.*.
 class StoreTest : public test::TempDrive {

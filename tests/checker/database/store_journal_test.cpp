@@ -37,54 +37,55 @@ Bytes golden(const std::string& name) {
   return Bytes(text.begin(), text.end());
 }
 
-bool ends_with(const char* text, const char* tail) {
-  const std::size_t n = std::strlen(text), m = std::strlen(tail);
-  return n >= m && std::strcmp(text + n - m, tail) == 0;
+// The journal without its commit record, as a run stopped just before its close's last
+// write leaves it.
+Bytes without_commit(const Bytes& journal) {
+  JournalContents contents;
+  EXPECT_EQ(parse_journal(journal, contents), JournalParse::ok);
+  EXPECT_TRUE(contents.committed);
+  return Bytes(journal.begin(), journal.begin() + static_cast<std::ptrdiff_t>(contents.commit_at));
 }
 
-// Refuses to retire the journal (to rename or delete it): a close then does all its work but
-// the commit.
-class KeepJournalHost : public ForwardingHostCalls {
- public:
-  KeepJournalHost() : ForwardingHostCalls(posix_host()) {}
-  int unlink(const char* p) override {
-    if (ends_with(p, "DUPE.JNL")) {
-      errno = EACCES;
-      return -1;
-    }
-    return inner().unlink(p);
-  }
-  int rename(const char* from, const char* to) override {
-    if (ends_with(from, "DUPE.JNL")) {
-      errno = EACCES;
-      return -1;
-    }
-    return inner().rename(from, to);
-  }
-  int fsync(int) override { return 0; }
-};
+constexpr const char* kExampleBoot = "6d1b0c52-8a4e-4f0e-9a43-2f1c9e2b7d10";
 
 TEST_F(StoreJournal, WorkedExampleIsTheJournalOfOneInsertionIntoANewStore) {
   open();
   close();   // a new store: 2, 4 and 13 bytes
   const StoreBytes at_open = store_bytes();
-  KeepJournalHost keep;
-  {
-    HostCallsScope scope(keep);
-    open();
-    insert(0xAAAAAAAAu, 100);
-    close();   // everything written, the journal not deleted
-  }
+  OtherBootHost boot(kExampleBoot);
+  HostCallsScope scope(boot);
+  open();
+  insert(0xAAAAAAAAu, 100);
+  close();   // everything written, and the journal ended by its commit record
+  const StoreBytes closed = store_bytes();
   const Bytes journal = file("DUPE.JNL");
   EXPECT_EQ(journal, golden("dupe-jnl-one-insertion"));
-  EXPECT_EQ(journal.size(), 67u);
+  EXPECT_EQ(journal.size(), 171u);
+
   JournalContents contents;
   ASSERT_EQ(parse_journal(journal, contents), JournalParse::ok);
   EXPECT_EQ(contents.lengths, (std::array<std::uint32_t, 3>{2, 4, 13}));
   ASSERT_EQ(contents.entries.size(), 2u);
   EXPECT_EQ(contents.entries[0], (JournalEntry{1, 0, at_open.ixx}));
   EXPECT_EQ(contents.entries[1], (JournalEntry{2, 0, at_open.izx}));
-  // The next open finds the journal and puts the new store back.
+  ASSERT_TRUE(contents.committed);
+  EXPECT_EQ(contents.commit_at, 67u);
+  EXPECT_EQ(contents.commit.boot_id, kExampleBoot);
+  EXPECT_EQ(contents.commit.lengths, (std::array<std::uint32_t, 3>{13, 4, 21}));
+  auto crc = [](const Bytes& b) { return journal_crc(b.data(), b.size()); };
+  EXPECT_EQ(contents.commit.ranges, (std::vector<CommitRange>{{0, 0, 13, crc(closed.idx)},
+                                                              {1, 0, 4, crc(closed.ixx)},
+                                                              {2, 0, 21, crc(closed.izx)}}));
+  // The next open, in the same boot, keeps the run and deletes the journal.
+  open();
+  EXPECT_FALSE(exists("DUPE.JNL"));
+  EXPECT_EQ(lookup(0xAAAAAAAAu), (std::vector<std::int32_t>{1, 100}));
+  close();
+  EXPECT_EQ(store_bytes().idx, closed.idx);
+  EXPECT_EQ(store_bytes().ixx, closed.ixx);
+  EXPECT_EQ(store_bytes().izx, closed.izx);
+  // Stopped before its record, the run is rolled back: the new store again.
+  put_file("DUPE.JNL", without_commit(journal));
   open();
   EXPECT_FALSE(exists("DUPE.JNL"));
   EXPECT_EQ(lookup(0xAAAAAAAAu), (std::vector<std::int32_t>{0}));
@@ -98,15 +99,13 @@ TEST_F(StoreJournal, JournalOfASmallRunIsSmallWhateverTheStoreHolds) {
   open();
   for (std::uint32_t key = 1; key <= 4000; ++key) insert(key * 0x9E3779B1u, key);
   close();
+  open();
+  close();   // the next open finishes the committed run
   const StoreBytes at_open = store_bytes();
-  KeepJournalHost keep;
-  {
-    HostCallsScope scope(keep);
-    open();
-    insert(0xFEEDu, 1);
-    insert(0xBEEFu, 2);
-    close();
-  }
+  open();
+  insert(0xFEEDu, 1);
+  insert(0xBEEFu, 2);
+  close();
   JournalContents contents;
   ASSERT_EQ(parse_journal(file("DUPE.JNL"), contents), JournalParse::ok);
   // What the run overwrote: directory entries, the free stretches its two records went to,
@@ -127,16 +126,14 @@ TEST_F(StoreJournal, BytesFreeAtOpenAreNeverJournaledAndTheRollbackStillGivesEve
   open();
   for (std::uint32_t key = 1; key <= 3000; ++key) insert(key * 0x9E3779B1u, key);
   close();
+  open();
+  close();   // the next open finishes the committed run
   const StoreBytes at_open = store_bytes();
   const auto free_at_open = listed_free(at_open.izx);
   ASSERT_GT(free_at_open.size(), 10u);
-  KeepJournalHost keep;
-  {
-    HostCallsScope scope(keep);
-    open();
-    for (std::uint32_t key = 1; key <= 200; ++key) insert(key * 0x7F4A7C15u, key);
-    close();
-  }
+  open();
+  for (std::uint32_t key = 1; key <= 200; ++key) insert(key * 0x7F4A7C15u, key);
+  close();
   const StoreBytes after = store_bytes();
   // The run did put records into space that was free at open...
   bool reused = false;
@@ -162,7 +159,9 @@ TEST_F(StoreJournal, BytesFreeAtOpenAreNeverJournaledAndTheRollbackStillGivesEve
     }
   }
   EXPECT_GT(idx_entries, 0u);
-  // The rollback: every record, the directory and the control file as they were.
+  // The rollback (of the run stopped before its commit record): every record, the directory
+  // and the control file as they were.
+  put_file("DUPE.JNL", without_commit(file("DUPE.JNL")));
   open();
   EXPECT_FALSE(exists("DUPE.JNL"));
   close();
@@ -330,28 +329,29 @@ TEST_F(StoreJournal, TheNextJournalIsWrittenOverTheRetiredOneAndEndsWithItsOwnEn
   open();
   for (std::uint32_t key = 1; key <= 3000; key += 2) insert(key * 0x9E3779B1u, key + 1);
   close();
+  open();   // finishes the committed run and retires its journal
+  close();
   ASSERT_FALSE(exists("DUPE.JNL"));
   const Bytes retired = file("DUPE.JN~");
   JournalContents big;
   ASSERT_EQ(parse_journal(retired, big), JournalParse::ok);
   ASSERT_GT(big.entries.size(), 100u);
+  ASSERT_TRUE(big.committed);
 
   const StoreBytes at_open = store_bytes();
-  KeepJournalHost keep;
-  {
-    HostCallsScope scope(keep);
-    open();
-    insert(0xFEEDu, 1);
-    close();
-  }
+  open();
+  insert(0xFEEDu, 1);
+  close();
   EXPECT_FALSE(exists("DUPE.JN~"));   // it became DUPE.JNL
   const Bytes journal = file("DUPE.JNL");
   ASSERT_LT(journal.size(), retired.size());
   JournalContents contents;
   ASSERT_EQ(parse_journal(journal, contents), JournalParse::ok);
+  ASSERT_TRUE(contents.committed);
   std::size_t length = JOURNAL_HEADER_BYTES;
   for (const JournalEntry& entry : contents.entries) length += JOURNAL_ENTRY_OVERHEAD + entry.bytes.size();
-  EXPECT_EQ(length, journal.size());   // nothing behind the last entry
+  EXPECT_EQ(length, contents.commit_at);   // the record right behind the last entry, and ending it
+  put_file("DUPE.JNL", without_commit(journal));
   open();   // rolls back
   EXPECT_EQ(lookup(0xFEEDu), (std::vector<std::int32_t>{0}));   // absent again
   close();

@@ -12,6 +12,13 @@ class StoreTool : public StoreTest {
     for (std::uint32_t key = 1; key <= 51; ++key) insert(key, 10 * key);
     insert(51, 5);
     close();
+    settle();
+  }
+  // The next open finishes the committed run of the last close: no journal stands after it.
+  void settle() {
+    open();
+    close();
+    ASSERT_FALSE(exists("DUPE.JNL"));
   }
 };
 
@@ -87,6 +94,60 @@ TEST_F(StoreTool, StoreLeftByAKilledRunIsReportedNotChanged) {
   EXPECT_EQ(store_bytes().idx, left.idx);
   EXPECT_EQ(store_bytes().ixx, left.ixx);
   EXPECT_EQ(store_bytes().izx, left.izx);
+}
+
+TEST_F(StoreTool, CompleteRunOfThisBootIsReportedInOneLineAndVerifiedAsUsual) {
+  make_store();
+  open();
+  insert(1000, 1);
+  close();
+  const Bytes journal = file("DUPE.JNL");
+  const StoreBytes closed = store_bytes();
+  ToolRun run = tool("verify 'C:\\DUPE'");
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.out,
+            "vextrel-db: the last run is complete (C:\\DUPE.JNL holds its commit record); the checker's "
+            "next open makes it durable and retires the journal\n"
+            "ok: 52 keys, 53 signatures in 2 buckets, global depth 1\n");
+  // A broken rule is still one.
+  Bytes izx = closed.izx;
+  izx[1] = 9;
+  put_file("DUPE.IZX", izx);
+  run = tool("verify 'C:\\DUPE'");
+  EXPECT_EQ(run.status, 1) << run.out;
+  EXPECT_NE(run.out.find("broken: header: top slot 9"), std::string::npos) << run.out;
+  put_file("DUPE.IZX", closed.izx);
+  EXPECT_EQ(file("DUPE.JNL"), journal);
+  EXPECT_EQ(store_bytes().idx, closed.idx);
+  EXPECT_EQ(store_bytes().ixx, closed.ixx);
+}
+
+TEST_F(StoreTool, CommittedRunOfAnEarlierBootIsCheckedAgainstTheFiles) {
+  make_store();
+  open();
+  insert(1000, 1);
+  close();
+  const StoreBytes closed = store_bytes();
+  // The record as a run of an earlier boot left it.
+  const Bytes journal = with_boot_id(file("DUPE.JNL"), "an-earlier-boot");
+  ASSERT_FALSE(journal.empty());
+  put_file("DUPE.JNL", journal);
+  const std::string line =
+      "vextrel-db: the last run committed before the machine restarted (C:\\DUPE.JNL); the checker's "
+      "next open checks that all of it reached the disk, and rolls it back if not\n";
+  ToolRun run = tool("verify 'C:\\DUPE'");
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.out, line + "ok: 52 keys, 53 signatures in 2 buckets, global depth 1\n");
+  // DUPE.IDX a byte short: the run's last write never wholly reached the disk.
+  const Bytes cut(closed.idx.begin(), closed.idx.end() - 1);
+  put_file("DUPE.IDX", cut);
+  run = tool("verify 'C:\\DUPE'");
+  EXPECT_EQ(run.status, 1) << run.out;
+  EXPECT_EQ(run.out, line +
+                         "broken: the last run's writes did not all reach the disk; the checker's next open "
+                         "rolls that run back\n");
+  EXPECT_EQ(file("DUPE.JNL"), journal);
+  EXPECT_EQ(store_bytes().idx, cut);
 }
 
 TEST_F(StoreTool, SavingOfAnEarlierBuildIsReported) {
