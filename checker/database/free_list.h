@@ -11,11 +11,14 @@
 //    lengths whose queue is not empty finds the shortest that fits in a few word scans.
 //    Bucket records are at most a few hundred bytes, so nearly every stretch is there;
 //    longer ones go to an ordered set by (length, age);
-//  - two OffsetMaps find the stretch that begins where a new one ends and the one that ends
-//    where it begins. In a list whose stretches do not overlap (the list of every store this
-//    system writes, and every list that load() takes) the one that ends there is the one
-//    that lies just before it; a stretch that would begin or end where another already
-//    does (only a damaged store can ask for that) is not taken.
+//  - a BoundaryMap names, for an offset, the stretch that begins there and the one that ends
+//    there: the merge asks it for the stretch that begins where a new one ends and the one
+//    that ends where it begins. In a list whose stretches do not overlap (the list of every
+//    store this system writes, and every list that load() takes) the one that ends there is
+//    the one that lies just before it; a stretch that would begin or end where another
+//    already does (only a damaged store can ask for that) is not taken. A new stretch that
+//    touches nothing costs two probes, and the rest of a fit keeps the entry of the end it
+//    shares with the stretch it was cut from.
 // The stretches themselves are nodes of one pool, reused as stretches come and go.
 
 #include <array>
@@ -26,7 +29,7 @@
 #include <utility>
 #include <vector>
 
-#include "checker/database/offset_map.h"
+#include "checker/database/boundary_map.h"
 
 namespace vx {
 
@@ -77,16 +80,40 @@ class FreeList {
  private:
   static constexpr std::int32_t kNone = -1;
   static constexpr std::size_t kWords = kExactLengths / 64;
+  // 16 bytes, so that the pool of a store's list stays in the processor's cache with the
+  // index. A stretch in a length queue needs its neighbours there, and its age only as its
+  // place in the queue; a long stretch needs its age for the set and has no neighbours: the
+  // same two words hold either.
   struct Node {
     std::int32_t offset;
     std::int32_t length;
-    std::uint64_t age;
-    std::int32_t prev;   // neighbours in its length queue (exact lengths only)
-    std::int32_t next;
+    std::int32_t prev;   // queued: neighbours in its length queue; long: the age, low half
+    std::int32_t next;   //                                                  and high half
   };
+  static std::uint64_t age_of(const Node& node) {
+    return std::uint64_t{static_cast<std::uint32_t>(node.prev)} |
+           std::uint64_t{static_cast<std::uint32_t>(node.next)} << 32;
+  }
+  // Gives the node the next age; link() then keeps it (a long stretch) or replaces it by the
+  // node's place in its queue.
+  void set_next_age(Node& node) {
+    node.prev = static_cast<std::int32_t>(static_cast<std::uint32_t>(next_age_));
+    node.next = static_cast<std::int32_t>(static_cast<std::uint32_t>(next_age_ >> 32));
+    ++next_age_;
+  }
 
   bool insert(std::int32_t offset, std::int32_t length);
+  // add() when the merge is settled by the two entries of the new stretch's ends and those
+  // of its neighbours' far ends: nothing touches it, or its neighbours touch nothing else.
+  // false (nothing changed) when the general merge must decide.
+  bool add_near(std::int32_t offset, std::int32_t length);
+  // Cuts `length` bytes off the front of node n in place, when the rest touches nothing and
+  // no other stretch begins where it begins; false (nothing changed) otherwise.
+  bool cut_front(std::int32_t n, std::int32_t length);
+  std::int32_t new_node(std::int32_t offset, std::int32_t length);
   void erase(std::int32_t node);
+  // Removes the entry of `key` when it names no stretch.
+  void discard(std::int32_t key);
   void link(std::int32_t node);
   void unlink(std::int32_t node);
   // The shortest exact length of at least `length` whose queue is not empty, or kNone.
@@ -99,8 +126,8 @@ class FreeList {
   std::array<std::uint64_t, kWords> used_{};   // bit L: the queue of length L is not empty
   std::uint64_t used_words_ = 0;               // bit w: used_[w] is not 0
   std::set<std::pair<std::pair<std::int32_t, std::uint64_t>, std::int32_t>> long_;
-  OffsetMap by_start_;   // offset -> node
-  OffsetMap by_end_;     // offset + length -> node, for ends within 32 bits
+  BoundaryMap bounds_;   // offset -> the node that begins there, the node that ends there
+                         // (ends within 32 bits only)
   std::size_t count_ = 0;
   std::int64_t total_ = 0;
   std::uint64_t next_age_ = 0;

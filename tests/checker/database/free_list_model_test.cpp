@@ -199,6 +199,90 @@ TEST(FreeListModel, LoadTakesWhatAppendingEntryByEntryTakes) {
   }
 }
 
+// The reference with the list's rule for a damaged store: after the merge, a stretch that
+// begins or ends where one in the list does is dropped.
+struct CheckedReference : ReferenceList {
+  void add(std::int32_t offset, std::int32_t length) {
+    if (length <= 0) return;
+    for (bool absorbed = true; absorbed;) {
+      absorbed = false;
+      for (std::size_t i = 0; i < list.size();) {
+        const FreeBlock b = list[i];
+        if (b.offset == offset + length) {
+          length += b.length;
+        } else if (b.offset + b.length == offset) {
+          offset = b.offset;
+          length += b.length;
+        } else {
+          ++i;
+          continue;
+        }
+        list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+        absorbed = true;
+      }
+    }
+    for (const FreeBlock& b : list)
+      if (b.offset == offset || b.offset + b.length == offset + length) return;   // dropped
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < list.size(); ++i)
+      if (list[i].length <= length) at = i + 1;
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), {offset, length});
+  }
+  std::optional<std::int32_t> take_fit(std::int32_t length) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if (list[i].length < length) continue;
+      const FreeBlock b = list[i];
+      list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+      add(b.offset + length, b.length - length);
+      return b.offset;
+    }
+    return std::nullopt;
+  }
+};
+
+TEST(FreeListModel, AgreesWithTheReferenceWhenSpaceIsFreedTwice) {
+  // A damaged store frees space that is free already, or that overlaps a free stretch, and
+  // its DUPE.IZX may hold stretches that touch: every shortcut of the list must end where
+  // the rules end.
+  for (std::uint32_t seed = 1; seed <= 30; ++seed) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    std::mt19937 random(seed);
+    Blocks file;
+    std::int32_t at = 0;
+    const int loaded = static_cast<int>(random() % 200);
+    for (int i = 0; i < loaded; ++i) {
+      at += static_cast<std::int32_t>(random() % 3 == 0 ? 0 : random() % 40);   // some touch
+      const std::int32_t length = 1 + static_cast<std::int32_t>(random() % 60);
+      file.push_back({at, length});
+      at += length;
+    }
+    std::stable_sort(file.begin(), file.end(),
+                     [](const FreeBlock& a, const FreeBlock& b) { return a.length < b.length; });
+    FreeList list;
+    CheckedReference model;
+    ASSERT_EQ(list.load(file), file.size());
+    for (const FreeBlock& b : file) model.append_loaded(b);
+    for (int step = 0; step < 3000; ++step) {
+      if (random() % 2 == 0) {
+        const std::int32_t length = 1 + static_cast<std::int32_t>(random() % 70);
+        ASSERT_EQ(list.take_fit(length), model.take_fit(length)) << "step " << step;
+      } else {
+        // Anywhere in the area, free or not.
+        const auto offset = static_cast<std::int32_t>(random() % (at + 50));
+        const std::int32_t length = 1 + static_cast<std::int32_t>(random() % 50);
+        add_free_block(list, offset, length);
+        model.add(offset, length);
+      }
+      ASSERT_EQ(list.size(), model.list.size()) << "step " << step;
+      ASSERT_EQ(list.total_length(), model.total()) << "step " << step;
+      if (step % 8 == 0) {
+        ASSERT_EQ(list.blocks(), model.list) << "step " << step;
+      }
+    }
+    EXPECT_EQ(list.blocks(), model.list);
+  }
+}
+
 TEST(FreeListModel, AStretchThatBeginsOrEndsWhereAnotherDoesIsDropped) {
   // Only a damaged store frees space that is free already; the list keeps what it has.
   FreeList list;
