@@ -114,8 +114,13 @@ void dupe_db_close(DupeDatabase& db) {
     // list is all it does.
     const bool journaled = db.journal->changed;
     if (!journaled) db.journal->active = false;
+    // DUPE.IZX's old bytes join the pending entries before the first write-back, so that the
+    // journal is written and synced once rather than again just before the replace.
+    bool ok = !journaled ||
+              journal_before_change(db, JournalFile::izx, 0,
+                                    static_cast<std::size_t>(db.journal->open_length[2]));
     DupeHeader header;
-    bool ok = db.idx_file.flush() && db.ixx_file.flush() && read_header(db, header);
+    ok = ok && db.idx_file.flush() && db.ixx_file.flush() && read_header(db, header);
     ok = ok && save_free_list(db, header, journaled ? Durability::deferred : Durability::synced);
     if (ok && journaled) (void)journal_commit_unsynced(db);
   }

@@ -128,10 +128,10 @@ DosError open_journal_temp(const std::string& temp, DirectFile& file) {
 }
 
 // Creates DUPE.JNL with its header and the pending entries in one write. The bytes are
-// written over DUPE.JN~ (whatever it held before is cut off behind them), synced, and the
-// file takes its name by the atomic replace, which also makes the name itself durable: a
-// journal whose store writes survive a power cut survives it too. A DUPE.JNL standing there
-// was rolled back at open and is stale.
+// written over DUPE.JN~ (whatever it held before is cut off behind them) and synced; the file
+// then takes its name by an atomic replace, and the directory is synced, so the name itself is
+// durable: a journal whose store writes survive a power cut survives it too. A DUPE.JNL
+// standing there was rolled back at open and is stale.
 bool create_journal(DupeDatabase& db, RunJournal& journal) {
   const std::string temp = journal_temp_name(db.base_name);
   std::array<std::uint32_t, JOURNAL_FILES> lengths{};
@@ -146,7 +146,9 @@ bool create_journal(DupeDatabase& db, RunJournal& journal) {
                            journal.pending.size()) == DosError::ok &&
             first.truncate(length) == DosError::ok && first.sync() == DosError::ok;
   ok = (!first.is_open() || first.close() == DosError::ok) && ok;
-  ok = ok && replace_file(temp, journal.name) == DosError::ok;
+  // The bytes are synced just above: the replace need only make the new name durable.
+  ok = ok && replace_file_unsynced(temp, journal.name) == DosError::ok &&
+       sync_directory_of(journal.name) == DosError::ok;
   ok = ok && journal.stream.open(journal.name, OpenMode::update, Share::deny_read_write) == DosError::ok &&
        journal.stream.seek(0, Whence::end);
   if (!ok) {
