@@ -322,17 +322,19 @@ TEST_F(StoreCrash, KilledAtRandomMomentsWhileInserting) {
   EXPECT_GE(clean, 25u * kPerRun);
 }
 
-// Kills its own process (SIGKILL) at the kth host call made inside a doubling or a close of
-// the store, once armed: a doubling from the creation of TEMPHASH.~~~ while no close runs to
-// the replace that ends it, a close while `in_close` is set by the child around
-// dupe_db_close. `zone` picks which of the two count.
-enum class Zone { doubling, close };
+// Kills its own process (SIGKILL) at the kth host call made inside a doubling, a close or an
+// open of the store, once armed: a doubling from the creation of TEMPHASH.~~~ while no close
+// runs to the replace that ends it, a close while `in_close` is set by the child around
+// dupe_db_close, an open while `in_open` is set around dupe_db_open (which finishes the
+// committed run of the close before). `zone` picks which of them count.
+enum class Zone { doubling, close, open };
 
 class ZoneKillHost : public ForwardingHostCalls {
  public:
   ZoneKillHost(Zone zone, long kill_at) : ForwardingHostCalls(posix_host()), zone_(zone), kill_at_(kill_at) {}
   bool armed = false;
   bool in_close = false;
+  bool in_open = false;
 
   int open(const char* p, int f, mode_t m) override {
     if ((f & O_CREAT) && std::string_view(p).ends_with("TEMPHASH.~~~") && !in_close) in_doubling_ = true;
@@ -360,7 +362,7 @@ class ZoneKillHost : public ForwardingHostCalls {
 
  private:
   void count() {
-    const bool inside = zone_ == Zone::close ? in_close : in_doubling_;
+    const bool inside = zone_ == Zone::close ? in_close : zone_ == Zone::open ? in_open : in_doubling_;
     if (armed && inside && ++calls_ == kill_at_) ::kill(::getpid(), SIGKILL);
   }
   Zone zone_;
@@ -369,18 +371,18 @@ class ZoneKillHost : public ForwardingHostCalls {
   bool in_doubling_ = false;
 };
 
-TEST_F(StoreCrash, KilledInsideDoublingsAndCloses) {
+TEST_F(StoreCrash, KilledInsideDoublingsClosesAndOpens) {
   // As above, a child inserts without end and reports each clean close; after its first one
-  // it kills itself at a random host call inside a directory doubling (even rounds) or inside
-  // a close (odd rounds). The next open must find everything up to the last clean close.
+  // it kills itself at a random host call inside a directory doubling, a close or an open
+  // (rounds in turn). The next open must find everything up to the last clean close.
   // Each round starts from no store, where doublings come often (at 50, 100, 200, .. keys).
   constexpr std::uint32_t kPerRun = 200;
   std::mt19937 random(4242);
   for (int round = 0; round < 24; ++round) {
     for (const char* name : {"DUPE.IDX", "DUPE.IXX", "DUPE.IZX", "DUPE.JNL"}) std::filesystem::remove(host(name));
     std::uint32_t clean = 0;
-    const Zone zone = round % 2 == 0 ? Zone::doubling : Zone::close;
-    const long kill_at = 1 + static_cast<long>(random() % (zone == Zone::close ? 40 : 8));
+    const Zone zone = round % 3 == 0 ? Zone::doubling : round % 3 == 1 ? Zone::close : Zone::open;
+    const long kill_at = 1 + static_cast<long>(random() % (zone == Zone::doubling ? 8 : 40));
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     std::fflush(nullptr);
@@ -391,7 +393,9 @@ TEST_F(StoreCrash, KilledInsideDoublingsAndCloses) {
       HostCallsScope scope(killing);
       for (std::uint32_t next = 1, runs = 0; runs < 400; next += kPerRun, ++runs) {
         DupeDatabase db;
+        killing.in_open = true;
         if (dupe_db_open("C:\\DUPE", db, 'w') != 0) _exit(3);
+        killing.in_open = false;
         for (std::uint32_t key = next; key < next + kPerRun; ++key) {
           const std::uint32_t crc = key * 0x9E3779B1u;
           if (dupe_db_lookup(db, crc)[0] == 0) dupe_db_insert(db, crc, key);
@@ -416,7 +420,9 @@ TEST_F(StoreCrash, KilledInsideDoublingsAndCloses) {
     }
     ::close(fds[0]);
     const std::string where = "round " + std::to_string(round) +
-                              (zone == Zone::close ? ", killed in a close" : ", killed in a doubling") +
+                              (zone == Zone::close  ? ", killed in a close"
+                               : zone == Zone::open ? ", killed in an open"
+                                                    : ", killed in a doubling") +
                               " at call " + std::to_string(kill_at) + ", clean up to " + std::to_string(clean);
     ASSERT_TRUE(reported) << where;
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << where << ", status " << status;

@@ -362,7 +362,8 @@ TEST_F(StoreJournal, TheNextJournalIsWrittenOverTheRetiredOneAndEndsWithItsOwnEn
 // Fails the Nth host call of a file or directory (EIO), counting from the scope's start.
 class FailNthCallHost : public ForwardingHostCalls {
  public:
-  explicit FailNthCallHost(long fail_at) : ForwardingHostCalls(posix_host()), fail_at_(fail_at) {}
+  explicit FailNthCallHost(long fail_at, HostCalls& inner = posix_host())
+      : ForwardingHostCalls(inner), fail_at_(fail_at) {}
   long calls() const { return calls_; }
   int open(const char* p, int f, mode_t m) override { return hit() ? -1 : inner().open(p, f, m); }
   int close(int fd) override {
@@ -444,6 +445,69 @@ TEST_F(StoreJournal, HostFailureAtEveryCallOfTheRepairLeavesAJournalThatStillRol
     ASSERT_EQ(records_of(store_bytes()), records_of(at_open)) << where;
     ASSERT_EQ(store_bytes().ixx, at_open.ixx) << where;
     ASSERT_EQ(store_bytes().izx, at_open.izx) << where;
+  }
+}
+
+TEST_F(StoreJournal, HostFailureAtEveryCallOfTheOpenThatFinishesACommittedRun) {
+  // A committed run (this boot, or another with the run intact); the open that finishes it
+  // fails at each of its host calls in turn. Whatever failed, a later open gives the run
+  // whole, or (when a sync failed, so the run may not be on disk) the store at its open:
+  // never a mix.
+  open();
+  for (std::uint32_t key = 1; key <= 120; ++key) insert(key * 0x9E3779B1u, key);
+  close();
+  open();
+  close();
+  const StoreBytes at_open = store_bytes();
+  open();
+  for (std::uint32_t key = 121; key <= 300; ++key) insert(key * 0x9E3779B1u, key);
+  close();
+  const StoreBytes closed = store_bytes();
+  const Bytes journal = file("DUPE.JNL");
+  const Bytes uncommitted = without_commit(journal);
+  auto put_back = [&] {
+    put_file("DUPE.IDX", closed.idx);
+    put_file("DUPE.IXX", closed.ixx);
+    put_file("DUPE.IZX", closed.izx);
+    put_file("DUPE.JNL", journal);
+  };
+  OtherBootHost another("another-boot");
+  for (HostCalls* boot : {static_cast<HostCalls*>(&posix_host()), static_cast<HostCalls*>(&another)}) {
+    const std::string name = boot == &another ? "another boot" : "this boot";
+    put_back();
+    FailNthCallHost counting(-1, *boot);
+    {
+      HostCallsScope scope(counting);
+      open();
+    }
+    close();
+    const long total = counting.calls();
+    ASSERT_GT(total, 5) << name;
+    for (long n = 1; n <= total; ++n) {
+      put_back();
+      const std::string where = name + ", call " + std::to_string(n) + " of " + std::to_string(total);
+      int opened;
+      {
+        FailNthCallHost failing(n, *boot);
+        HostCallsScope scope(failing);
+        opened = dupe_db_open(base(), db_, 'w');
+      }
+      if (opened == 0) close();
+      if (opened != 0 && exists("DUPE.JNL")) {
+        const Bytes left = file("DUPE.JNL");
+        EXPECT_TRUE(left == journal || left == uncommitted) << where;
+      }
+      HostCallsScope scope(*boot);
+      open();
+      EXPECT_FALSE(exists("DUPE.JNL")) << where;
+      close();
+      const StoreBytes now = store_bytes();
+      const bool kept = now.idx == closed.idx && now.ixx == closed.ixx && now.izx == closed.izx;
+      const bool rolled_back =
+          records_of(now) == records_of(at_open) && now.ixx == at_open.ixx && now.izx == at_open.izx;
+      EXPECT_TRUE(kept || rolled_back) << where;
+      ASSERT_TRUE(verify_store(now).ok) << where;
+    }
   }
 }
 
