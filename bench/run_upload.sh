@@ -2,7 +2,10 @@
 # Whole-run benchmark of an upload check: the checker with -a on a generated ZIP upload of
 # 10,000 members, a fifth of them already known, into a store that holds a million
 # signatures, against `unzip -l` of the same archive, in the same hyperfine run. Every
-# checker run starts from a fresh copy of the primed store, so each does the same work.
+# checker run starts from a fresh copy of the primed store, so each does the same work. The
+# copy goes over the store files only: the journal DUPE.JNL that the run before left with its
+# commit record stays, so each timed run also finishes the run before it (syncs the store and
+# retires that journal), as a board's next upload does.
 # Usage: run_upload.sh BUILD_DIR [MEMBERS] [RUNS]
 source "$(dirname "$0")/run_lib.bash"
 build="${1:?usage: run_upload.sh BUILD_DIR [MEMBERS] [RUNS]}"
