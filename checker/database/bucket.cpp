@@ -48,20 +48,32 @@ void free_size_lists(Bucket& bucket) {
   bucket.stored_length = 0;
 }
 
-void encode_bucket_record(const Bucket& bucket, std::vector<std::uint8_t>& out) {
-  const std::size_t at = out.size();
-  out.resize(at + static_cast<std::size_t>(bucket_record_length(bucket)));
-  std::uint8_t* p = out.data() + at;
+std::size_t encode_bucket_record(const Bucket& bucket, std::uint8_t* out) {
+  std::uint8_t* p = out;
   *p++ = bucket.local_depth;
   *p++ = static_cast<std::uint8_t>(bucket.key_count);
   put_u32s(p, bucket.keys.data(), static_cast<std::size_t>(bucket.key_count));
   p += 4 * bucket.key_count;
+  // The lists lie back to back in key order, so the sizes are taken in one pass.
+  const std::uint32_t* sizes = bucket.sizes.first_size();
   for (int i = 0; i < bucket.key_count; ++i) {
-    const std::span<const std::uint32_t> sizes = bucket.sizes[i];
-    *p++ = static_cast<std::uint8_t>(sizes.size() & 0xFF);
-    put_u32s(p, sizes.data(), sizes.size());
-    p += 4 * sizes.size();
+    const std::size_t n = bucket.sizes.count(i);
+    *p++ = static_cast<std::uint8_t>(n & 0xFF);
+    if (n == 1) {
+      put_u32s(p, sizes, 1);
+    } else {
+      put_u32s(p, sizes, n);
+    }
+    sizes += n;
+    p += 4 * n;
   }
+  return static_cast<std::size_t>(p - out);
+}
+
+void encode_bucket_record(const Bucket& bucket, std::vector<std::uint8_t>& out) {
+  const std::size_t at = out.size();
+  out.resize(at + static_cast<std::size_t>(bucket_record_length(bucket)));
+  (void)encode_bucket_record(bucket, out.data() + at);
 }
 
 int find_key(const Bucket& bucket, std::uint32_t key) {

@@ -31,6 +31,8 @@ class SizeLists {
     return {data_.data() + start_[i], data_.data() + start_[i + 1]};
   }
   std::size_t count(int i) const { return (*this)[i].size(); }
+  // The first size of list 0; list i follows list i - 1 directly.
+  const std::uint32_t* first_size() const { return data_.data(); }
   // Sizes in the first k lists together.
   std::size_t total(int k) const { return start_[k < lists_ ? k : lists_]; }
   void clear() { lists_ = 0; }
@@ -85,6 +87,9 @@ void free_size_lists(Bucket& bucket);
 // Appends the record's bytes to `out`. Each count byte is the low 8 bits of the number of
 // sizes; callers never hold more than 127 sizes under one key.
 void encode_bucket_record(const Bucket& bucket, std::vector<std::uint8_t>& out);
+// The same bytes into `out`, which has room for bucket_record_length(bucket) bytes; returns
+// how many were written (that length).
+std::size_t encode_bucket_record(const Bucket& bucket, std::uint8_t* out);
 
 // Index of `key` among the used keys, or -1.
 int find_key(const Bucket& bucket, std::uint32_t key);
@@ -92,13 +97,13 @@ int find_key(const Bucket& bucket, std::uint32_t key);
 // The buckets that every operation works on, kept with the open store so that their size
 // lists keep their memory from one operation to the next.
 struct DupeWorkspace {
-  Bucket found;      // the bucket being looked up or changed
+  Bucket found;      // the bucket being changed (or made, for a new store)
   Bucket stored;     // the stored record of a bucket that is about to be released
   Bucket upper;      // the new bucket of a split
-  // The bucket that the last lookup read, for the insertion of the same CRC that follows
-  // a lookup that did not find its size: the insertion still reads the header and the
-  // key's directory entry, and takes this copy only when they name the same record and
-  // nothing was written since (every write forgets it).
+  // The bucket that the last lookup read (a lookup reads into it), for the insertion of the
+  // same CRC that follows a lookup that did not find its size: the insertion still reads
+  // the header and the key's directory entry, and changes this copy in place only when they
+  // name the same record and nothing was written since (every write forgets it).
   Bucket looked_up;
   std::uint32_t looked_up_crc = 0;
   std::uint8_t looked_up_depth = 0;

@@ -111,10 +111,11 @@ bool write_bucket(DupeDatabase& db, const Bucket& bucket) {
   }
   if (!write_slots(db, bucket.first_slot, bucket.last_slot, static_cast<std::int32_t>(place)))
     return false;
+  // The buffer only grows, so a record is encoded without clearing bytes first.
   std::vector<std::uint8_t>& bytes = db.work->bytes;
-  bytes.clear();
-  encode_bucket_record(bucket, bytes);
-  return write_at(db, db.idx_file, place, bytes.data(), bytes.size());
+  if (bytes.size() < static_cast<std::size_t>(length)) bytes.resize(static_cast<std::size_t>(length));
+  const std::size_t n = encode_bucket_record(bucket, bytes.data());
+  return write_at(db, db.idx_file, place, bytes.data(), n);
 }
 
 bool release_bucket_space(DupeDatabase& db, const Bucket& bucket) {

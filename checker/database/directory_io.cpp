@@ -27,9 +27,11 @@ bool write_slots(DupeDatabase& db, std::int32_t first, std::int32_t last, std::i
   std::vector<std::uint8_t>& bytes = db.work->bytes;
   for (std::int64_t slot = first; slot <= last; slot += kRun) {
     const std::int64_t count = std::min<std::int64_t>(kRun, std::int64_t{last} - slot + 1);
-    bytes.clear();
-    for (std::int64_t i = 0; i < count; ++i) put_u32(bytes, static_cast<std::uint32_t>(offset));
-    if (!write_at(db, db.ixx_file, slot * 4, bytes.data(), bytes.size())) return false;
+    // The buffer only grows (a bucket record is encoded into it as well).
+    const auto n = static_cast<std::size_t>(4 * count);
+    if (bytes.size() < n) bytes.resize(n);
+    for (std::size_t at = 0; at < n; at += 4) put_u32(bytes.data() + at, static_cast<std::uint32_t>(offset));
+    if (!write_at(db, db.ixx_file, slot * 4, bytes.data(), n)) return false;
   }
   return true;
 }

@@ -1,8 +1,6 @@
 // The two operations that the checker performs on the store.
 #include <span>
 
-#include <utility>
-
 #include "checker/database/bucket.h"
 #include "checker/database/directory_io.h"
 #include "checker/database/dupe_db.h"
@@ -17,8 +15,9 @@ namespace {
 
 // The lookup's bucket, when the insertion of the same CRC follows it at once: the header
 // is read, as by every operation, and the key's directory entry; when both are as the lookup
-// found them and nothing was written since, the record is the one the lookup read.
-bool take_looked_up(DupeDatabase& db, std::uint32_t crc, Bucket& bucket) {
+// found them and nothing was written since, the record is the one the lookup read, and the
+// insertion works on the lookup's copy itself (no copy of a bucket is made).
+bool take_looked_up(DupeDatabase& db, std::uint32_t crc) {
   DupeWorkspace& work = *db.work;
   const bool same = work.looked_up_valid && work.looked_up_crc == crc;
   work.looked_up_valid = false;   // good for one insertion at most
@@ -33,7 +32,6 @@ bool take_looked_up(DupeDatabase& db, std::uint32_t crc, Bucket& bucket) {
       offset != work.looked_up.stored_offset) {
     return false;
   }
-  std::swap(bucket, work.looked_up);
   return true;
 }
 
@@ -52,7 +50,8 @@ void dupe_db_lookup(DupeDatabase& db, std::uint32_t crc, std::vector<std::int32_
   }
   DupeWorkspace& work = *db.work;
   work.looked_up_valid = false;
-  Bucket& bucket = work.found;
+  // Read straight into the copy that an insertion of the same CRC may take.
+  Bucket& bucket = work.looked_up;
   result.clear();
   DupeHeader header;
   const Locate located = locate_bucket(db, crc, bucket, &header);
@@ -69,13 +68,13 @@ void dupe_db_lookup(DupeDatabase& db, std::uint32_t crc, std::vector<std::int32_
     }
   }
   if (located == Locate::found || located == Locate::absent) {
-    std::swap(bucket, work.looked_up);
     work.looked_up_crc = crc;
     work.looked_up_depth = header.global_depth;
     work.looked_up_top = header.top_slot;
     work.looked_up_valid = true;
+  } else {
+    free_size_lists(bucket);
   }
-  free_size_lists(bucket);
 }
 
 void dupe_db_insert(DupeDatabase& db, std::uint32_t crc, std::uint32_t size) {
@@ -84,19 +83,24 @@ void dupe_db_insert(DupeDatabase& db, std::uint32_t crc, std::uint32_t size) {
     forget_looked_up(db);
     return;
   }
-  Bucket& bucket = db.work->found;
+  DupeWorkspace& work = *db.work;
   // Each split raises a local depth, which stops at 31, so the loop ends; the bound only
   // guards against a store that changes under us.
   for (int attempt = 0; attempt <= 2 * MAX_DEPTH + 2; ++attempt) {
-    if (attempt > 0 || !take_looked_up(db, crc, bucket)) {
-      const Locate located = locate_bucket(db, crc, bucket);
-      if (located == Locate::unreadable || located == Locate::beyond_top) break;
+    Bucket* bucket = &work.found;
+    if (attempt == 0 && take_looked_up(db, crc)) {
+      bucket = &work.looked_up;
+    } else {
+      const Locate located = locate_bucket(db, crc, *bucket);
+      if (located == Locate::unreadable || located == Locate::beyond_top) {
+        free_size_lists(*bucket);
+        return;
+      }
     }
-    const InsertStep step = insert_into_bucket(db, bucket, crc, size);
-    free_size_lists(bucket);
+    const InsertStep step = insert_into_bucket(db, *bucket, crc, size);
+    free_size_lists(*bucket);
     if (step != InsertStep::again) return;
   }
-  free_size_lists(bucket);
 }
 
 }  // namespace vx
