@@ -45,13 +45,15 @@ bool make_durable(std::string_view base, DirectFile (&files)[JOURNAL_FILES]) {
 }
 
 // The journal of a committed run that is on disk becomes DUPE.JN~ (deleted when the rename
-// is refused), without a sync: should a power cut undo the rename, the journal's record
-// still matches the synced files, and the next open retires it again. The next journal is
-// put in place by a synced replace before any store byte changes, which makes this durable.
-bool retire_unsynced(std::string_view base) {
+// is refused). Its bytes need no sync (DUPE.JN~ is never read), but the new name must be on
+// disk before the next journal is written over that file's blocks: a power cut could
+// otherwise bring this journal back under its old name with part of the next one in it.
+bool retire_committed(std::string_view base) {
   const std::string name = journal_name(base);
-  if (replace_file_unsynced(name, journal_temp_name(base)) == DosError::ok) return true;
-  return delete_file(name) == DosError::ok;
+  if (replace_file_unsynced(name, journal_temp_name(base)) != DosError::ok &&
+      delete_file(name) != DosError::ok)
+    return false;
+  return sync_directory_of(name) == DosError::ok;
 }
 
 // Whether the files hold every byte the record names. Reads only those ranges.
@@ -119,7 +121,7 @@ RollbackResult journal_rollback(std::string_view base) {
     if (whole && make_durable(base, files)) {
       for (DirectFile& file : files)
         if (file.close() != DosError::ok) return RollbackResult::failed;
-      return retire_unsynced(base) ? RollbackResult::completed : RollbackResult::failed;
+      return retire_committed(base) ? RollbackResult::completed : RollbackResult::failed;
     }
     for (DirectFile& file : files) (void)file.close();
     if (!drop_commit_record(name, journal.commit_at)) return RollbackResult::failed;

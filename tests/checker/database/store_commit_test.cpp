@@ -25,9 +25,16 @@ class SyncCountingHost : public ForwardingHostCalls {
     // A descriptor opened before the scope: its path from the kernel.
     if (!paths_.contains(fd)) paths_[fd] = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd)).string();
     ++synced[paths_[fd]];
+    events.push_back("fsync " + std::filesystem::path(paths_[fd]).filename().string());
     return 0;
   }
+  int rename(const char* from, const char* to) override {
+    events.push_back("rename " + std::filesystem::path(from).filename().string() + " " +
+                     std::filesystem::path(to).filename().string());
+    return inner().rename(from, to);
+  }
   std::map<std::string, int> synced;
+  std::vector<std::string> events;   // fsyncs (by file name; a directory by its own) and renames
 
  private:
   std::map<int, std::string> paths_;
@@ -147,8 +154,11 @@ TEST_F(StoreCommit, NextOpenOfThisBootSyncsTheStoreKeepsItAndDeletesTheJournal) 
   const std::string dir = root();
   for (const char* name : {"DUPE.IDX", "DUPE.IXX", "DUPE.IZX"})
     EXPECT_EQ(counting.synced[(std::filesystem::path(dir) / name).string()], 1) << name;
-  const std::string directory = std::filesystem::path(dir).string();
-  EXPECT_EQ(counting.synced[directory] + counting.synced[directory + "/"], 1);
+  // The store and its directory on disk first; only then the journal is retired, and its new
+  // name made durable before the next journal may be written over it.
+  const std::string d = std::filesystem::path(dir).filename().string();
+  EXPECT_EQ(counting.events, (std::vector<std::string>{"fsync DUPE.IDX", "fsync DUPE.IXX", "fsync DUPE.IZX",
+                                                       "fsync " + d, "rename DUPE.JNL DUPE.JN~", "fsync " + d}));
   EXPECT_EQ(lookup(700 * 0x9E3779B1u), (std::vector<std::int32_t>{1, 700}));
   close();
   expect_store(closed_, "after the next run");
