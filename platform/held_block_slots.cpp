@@ -1,6 +1,5 @@
 // Where a held stream's blocks live (HeldBlocks, platform/held_blocks.h): the slabs, their
-// slots, the choice of huge pages, and the scratch slab that read-ahead and write-back runs
-// gather in.
+// slots and the choice of huge pages.
 #include <algorithm>
 #include <cstdint>
 #include <new>
@@ -47,10 +46,6 @@ std::uint32_t HeldBlocks::fresh_in_slabs() const {
   return static_cast<std::uint32_t>(slabs_.size()) * kSlotsPerSlab - used_slots_;
 }
 
-std::uint32_t HeldBlocks::fresh_in_row() const {
-  return free_slots_.empty() ? fresh_in_slabs() : 0;
-}
-
 HeldBlocks::Block* HeldBlocks::allocate(std::int64_t number) {
   std::uint32_t index;
   if (!free_slots_.empty()) {
@@ -69,17 +64,6 @@ HeldBlocks::Block* HeldBlocks::allocate(std::int64_t number) {
   index_block(number, index);
   ++resident_;
   return &block;
-}
-
-unsigned char* HeldBlocks::scratch(std::size_t bytes) {
-  // A slab of its own (every use fits: read-ahead 64 KiB, a write-back run 1 MiB), so that
-  // gathering a long run costs one fault rather than one per page.
-  static_assert(kMaxWriteRun <= HeldSlab::kBytes && kMaxReadAhead * kBlockSize <= kMaxWriteRun);
-  if (bytes > HeldSlab::kBytes) return nullptr;
-  if (scratch_.bytes() == nullptr) {
-    scratch_ = HeldSlab::obtain(huge_pages_pay(0));
-  }
-  return scratch_.bytes();
 }
 
 }  // namespace vx

@@ -4,11 +4,13 @@
 #include <sys/types.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <utility>
 
 #include "platform/errno_map.h"
 #include "platform/host_calls.h"
+#include "platform/vectored_io.h"
 
 namespace vx {
 namespace {
@@ -123,26 +125,6 @@ std::size_t HeldBlocks::make_room(std::size_t want) {
   return std::max<std::size_t>(1, std::min(want, room));
 }
 
-namespace {
-
-// Reads as much as possible up to n bytes at `at`; -1 (and the cursor failed) on a host failure.
-long read_fully(StreamCursor& c, unsigned char* data, std::size_t n, std::int64_t at) {
-  std::size_t got = 0;
-  while (got < n) {
-    ssize_t done = host().pread(c.fd, data + got, n - got, at + static_cast<std::int64_t>(got));
-    if (done < 0 && errno == EINTR) continue;
-    if (done < 0) {
-      c.fail(dos_error_from_errno(errno, DosError::read_fault));
-      return -1;
-    }
-    if (done == 0) break;
-    got += static_cast<std::size_t>(done);
-  }
-  return static_cast<long>(got);
-}
-
-}  // namespace
-
 HeldBlocks::Block* HeldBlocks::load(std::int64_t number) {
   const std::int64_t start = number * kBlock;
   // A stream reading on from the blocks it just read (a copy, a scan) gets more of them per
@@ -155,59 +137,39 @@ HeldBlocks::Block* HeldBlocks::load(std::int64_t number) {
   while (count < want && find(number + static_cast<std::int64_t>(count)) == nullptr) ++count;
   count = make_room(count);
   if (count == 0) return nullptr;
+  // The blocks after the one needed take only slots there are already (dropped ones, or
+  // fresh ones in the last slab): a slab is added for the needed block alone, so reading
+  // ahead never fails a stream for want of memory.
+  const std::size_t slots = free_slots_.size() + fresh_in_slabs();
+  if (slots < count) count = std::max<std::size_t>(1, slots);
 
-  // Straight into the slots the blocks will take when those lie in a row in memory (the
-  // usual case while a file is read for the first time); through the scratch buffer when
-  // dropped slots, anywhere in memory, are taken again. Either way every slot the blocks
-  // take is there before the read, so no allocation fails once the bytes are in.
-  bool direct = true;
-  unsigned char* target = nullptr;
-  if (count > 1) {
-    if (free_slots_.empty()) {
-      if (fresh_in_row() == 0 && !add_slab()) return nullptr;
-      count = std::min<std::size_t>(count, fresh_in_row());   // not across two slabs
-    } else if (free_slots_.size() + fresh_in_slabs() < count && !add_slab()) {
-      return nullptr;
-    } else {
-      direct = false;
-      target = scratch(count * kBlockSize);
-      if (target == nullptr) count = 1;   // no memory to gather in: the one block only
-    }
+  // Every block's slot is taken before the read, wherever it lies in memory, and the read
+  // goes straight into them: one buffer per block, one host call for the run.
+  std::array<Block*, kMaxReadAhead> blocks;
+  std::array<iovec, kMaxReadAhead> buffers;
+  for (std::size_t i = 0; i < count; ++i) {
+    blocks[i] = allocate(number + static_cast<std::int64_t>(i));
+    if (blocks[i] == nullptr) return nullptr;   // only the first can fail: its slab
+    buffers[i] = iovec{blocks[i]->data, kBlockSize};
   }
-  Block* first = nullptr;
-  if (count == 1) {
-    first = allocate(number);
-    if (first == nullptr) return nullptr;
-    direct = true;
-    target = first->data;
-  } else if (direct) {
-    target = slot(used_slots_).data;
-  }
-  const std::size_t span = count * kBlockSize;
-  long got = read_fully(c_, target, span, start);
+  const long got = read_vectored(c_, buffers.data(), count, start);
   if (got < 0) {
-    if (count == 1) drop(*first);
+    for (std::size_t i = 0; i < count; ++i) drop(*blocks[i]);
     return nullptr;
   }
   disk_size_ = std::max(disk_size_, start + got);
   const auto bytes = static_cast<std::size_t>(got);
-  if (count == 1) {
-    first->valid = static_cast<std::uint32_t>(bytes);
-  } else {
-    for (std::size_t i = 0; i < count; ++i) {
-      const std::size_t from = i * kBlockSize;
-      if (i > 0 && from >= bytes) break;   // past the end: no empty blocks kept
-      // Cannot fail: the slots are there (in a row, or dropped ones), so no slab is added.
-      Block& block = *allocate(number + static_cast<std::int64_t>(i));
-      const std::size_t n = from < bytes ? std::min(kBlockSize, bytes - from) : 0;
-      if (!direct) std::memcpy(block.data, target + from, n);
-      block.valid = static_cast<std::uint32_t>(n);
-      if (i == 0) first = &block;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t from = i * kBlockSize;
+    if (i > 0 && from >= bytes) {
+      drop(*blocks[i]);   // past the end: no empty blocks kept
+      continue;
     }
+    blocks[i]->valid = static_cast<std::uint32_t>(from < bytes ? std::min(kBlockSize, bytes - from) : 0);
   }
   next_sequential_ = number + static_cast<std::int64_t>(std::max<std::size_t>(
                                   1, (bytes + kBlockSize - 1) / kBlockSize));
-  return first;
+  return blocks[0];
 }
 
 std::size_t HeldBlocks::read_slow(unsigned char* out, std::size_t n) {
@@ -277,22 +239,6 @@ bool HeldBlocks::write_slow(const unsigned char* data, std::size_t n) {
   return true;
 }
 
-bool HeldBlocks::write_run(const unsigned char* data, std::int64_t at, std::size_t n) {
-  while (n > 0) {
-    ssize_t done = host().pwrite(c_.fd, data, n, at);
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) {
-      c_.fail(done < 0 ? dos_error_from_errno(errno, DosError::write_fault)
-                       : DosError::write_fault);
-      return false;
-    }
-    data += done;
-    n -= static_cast<std::size_t>(done);
-    at += done;
-  }
-  return true;
-}
-
 bool HeldBlocks::write_back() {
   if (dirty_numbers_.empty()) return true;
   if (policy_.before_write_back && !policy_.before_write_back()) {
@@ -303,48 +249,41 @@ bool HeldBlocks::write_back() {
   std::sort(dirty_numbers_.begin(), dirty_numbers_.end());
   bool ok = true;
   std::size_t i = 0;
+  std::array<iovec, kMaxRunBlocks> buffers;
   while (i < dirty_numbers_.size()) {
-    // A run: changed blocks in a row, one pwrite from the first change of the first to the
+    // A run: changed blocks in a row, one write from the first change of the first to the
     // last change of the last. The bytes between are written as they are: every block but
     // the last one is full, so they are the file's own bytes.
     Block* first = find(dirty_numbers_[i]);
     const std::int64_t at = first->number * kBlock + first->dirty_begin;
     std::size_t j = i + 1;
     Block* last = first;
-    bool in_row = true;   // the run's blocks lie one after another in memory
-    while (j < dirty_numbers_.size() && dirty_numbers_[j] == last->number + 1 &&
-           last->valid == kBlockSize) {
+    while (j < dirty_numbers_.size() && j - i < kMaxRunBlocks &&
+           dirty_numbers_[j] == last->number + 1 && last->valid == kBlockSize) {
       Block* next = find(dirty_numbers_[j]);
       if (next->number * kBlock + next->dirty_end - at > static_cast<std::int64_t>(kMaxWriteRun)) {
         break;
       }
-      in_row = in_row && next->data == last->data + kBlockSize;
       last = next;
       ++j;
     }
-    const unsigned char* bytes = first->data + first->dirty_begin;
-    unsigned char* run =
-        j > i + 1 && !in_row
-            ? scratch(static_cast<std::size_t>(last->number * kBlock + last->dirty_end - at))
-            : nullptr;
-    if (j > i + 1 && !in_row && run == nullptr) {
-      // No memory to gather the run in: its blocks go out one pwrite each instead.
-      j = i + 1;
-      last = first;
-    }
-    const auto length = static_cast<std::size_t>(last->number * kBlock + last->dirty_end - at);
-    if (run != nullptr && j > i + 1) {
-      std::size_t filled = 0;
-      for (std::size_t r = i; r < j; ++r) {
-        Block* block = find(dirty_numbers_[r]);
-        const std::size_t from = r == i ? block->dirty_begin : 0;
-        const std::size_t to = r + 1 == j ? block->dirty_end : kBlockSize;
-        std::memcpy(run + filled, block->data + from, to - from);
-        filled += to - from;
+    // Straight out of the blocks, one buffer per stretch of them that lies in a row in memory.
+    std::size_t count = 0;
+    std::size_t length = 0;
+    for (std::size_t r = i; r < j; ++r) {
+      Block* block = r == i ? first : find(dirty_numbers_[r]);
+      const std::size_t from = r == i ? block->dirty_begin : 0;
+      const std::size_t to = r + 1 == j ? block->dirty_end : kBlockSize;
+      unsigned char* bytes = block->data + from;
+      if (count > 0 && static_cast<unsigned char*>(buffers[count - 1].iov_base) +
+                               buffers[count - 1].iov_len == bytes) {
+        buffers[count - 1].iov_len += to - from;
+      } else {
+        buffers[count++] = iovec{bytes, to - from};
       }
-      bytes = run;
+      length += to - from;
     }
-    const bool written = write_run(bytes, at, length);
+    const bool written = write_vectored(c_, buffers.data(), count, at);
     disk_size_ = std::max(disk_size_, at + static_cast<std::int64_t>(length));
     for (std::size_t r = i; r < j; ++r) {
       Block* block = find(dirty_numbers_[r]);

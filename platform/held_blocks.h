@@ -17,11 +17,11 @@
 //
 // The blocks' memory comes in slabs of 512 blocks (platform/held_slab.h), each with the
 // records of its 512 slots, so a load costs no allocation but one per 512 blocks, and a
-// dropped block's slot is taken again before a new one. Fresh slots are handed out in
-// memory order, so the blocks of one read-ahead usually lie in a row: the pread goes straight
-// into them, and a write-back of such blocks goes straight out of them. The slabs stay until
-// the stream closes. When no memory can be had for a slab, the load fails with
-// insufficient_memory (the stream failed).
+// dropped block's slot is taken again before a new one. A read-ahead goes straight into the
+// slots its blocks take and a write-back run straight out of its blocks, wherever they lie in
+// memory: one buffer per block in one preadv or pwritev (platform/vectored_io.h), so no byte
+// is copied on the way. The slabs stay until the stream closes. When no memory can be had
+// for a slab, the load fails with insufficient_memory (the stream failed).
 
 #include <cstddef>
 #include <cstdint>
@@ -39,10 +39,12 @@ namespace vx {
 class HeldBlocks {
  public:
   static constexpr std::size_t kBlockSize = 4096;
-  // Blocks read in one pread at most when a stream reads on through a file.
+  // Blocks read in one call at most when a stream reads on through a file.
   static constexpr std::size_t kMaxReadAhead = 16;
-  // Bytes at most in one pwrite of a write-back; a longer run of changed blocks takes several.
+  // Bytes at most in one write of a write-back; a longer run of changed blocks takes several.
   static constexpr std::size_t kMaxWriteRun = std::size_t{1} << 20;
+  // Blocks at most in one write: those of kMaxWriteRun bytes that start inside a block.
+  static constexpr std::size_t kMaxRunBlocks = kMaxWriteRun / kBlockSize + 1;
 
   // Works on the stream's cursor (descriptor, position, errors), which outlives it. `disk_size`
   // is the file's length on disk when holding starts.
@@ -115,8 +117,6 @@ class HeldBlocks {
   std::int64_t held_end_ = 0;                // the end of the furthest change ever made
   std::int64_t next_sequential_ = -1;        // the block after the last one read from disk
   std::size_t read_ahead_ = 1;
-  // Read-ahead into reused slots and write-back runs of blocks not in a row in memory.
-  HeldSlab scratch_;
 
   // The block used last; a dummy that holds nothing before the first access, so the fast
   // paths need no null test.
@@ -143,14 +143,9 @@ class HeldBlocks {
   bool huge_pages_pay(std::int64_t first_slot) const;
   // Slots never handed out, all in the last slab.
   std::uint32_t fresh_in_slabs() const;
-  // Slots that allocate() hands out next in a row in memory without adding a slab: 0 when a
-  // dropped slot would come first or the last slab is full.
-  std::uint32_t fresh_in_row() const;
   // A slot (a dropped one first) for block `number`, indexed; its bytes are not zeroed.
   // Null (and the cursor failed) when no memory can be had.
   Block* allocate(std::int64_t number);
-  // Memory for `bytes` (at most a slab's) to gather blocks in; null when none can be had.
-  unsigned char* scratch(std::size_t bytes);
   void drop(Block& block);
   // Makes room for `want` more blocks under the memory limit: writes every change back and
   // drops blocks when needed. Returns how many may be loaded (at least 1), or 0 on a failure.
@@ -160,8 +155,6 @@ class HeldBlocks {
   Block* load(std::int64_t number);
   // Zero-fills the gap from a block's end up to `upto` (a block offset).
   static void extend(Block& block, std::size_t upto);
-  // Writes n bytes at `at`; false (and the cursor failed) when the host refuses any of it.
-  bool write_run(const unsigned char* data, std::int64_t at, std::size_t n);
 };
 
 }  // namespace vx

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +23,12 @@ ssize_t PosixHostCalls::pread(int fd, void* buffer, size_t n, off_t offset) {
 }
 ssize_t PosixHostCalls::pwrite(int fd, const void* buffer, size_t n, off_t offset) {
   return ::pwrite(fd, buffer, n, offset);
+}
+ssize_t PosixHostCalls::preadv(int fd, const struct iovec* buffers, int count, off_t offset) {
+  return ::preadv(fd, buffers, count, offset);
+}
+ssize_t PosixHostCalls::pwritev(int fd, const struct iovec* buffers, int count, off_t offset) {
+  return ::pwritev(fd, buffers, count, offset);
 }
 off_t PosixHostCalls::lseek(int fd, off_t offset, int whence) {
   return ::lseek(fd, offset, whence);

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/types.h>
+#include <sys/uio.h>
 #include <time.h>
 
 #include <cstddef>
@@ -33,6 +34,10 @@ class HostCalls {
   virtual ssize_t write(int fd, const void* buffer, size_t n) = 0;
   virtual ssize_t pread(int fd, void* buffer, size_t n, off_t offset) = 0;
   virtual ssize_t pwrite(int fd, const void* buffer, size_t n, off_t offset) = 0;
+  // Scatter and gather forms of pread and pwrite: `count` buffers (at most IOV_MAX) filled or
+  // written in order from `offset`, in one call that may transfer less than their sum.
+  virtual ssize_t preadv(int fd, const struct iovec* buffers, int count, off_t offset) = 0;
+  virtual ssize_t pwritev(int fd, const struct iovec* buffers, int count, off_t offset) = 0;
   virtual off_t lseek(int fd, off_t offset, int whence) = 0;
   virtual int fstat(int fd, struct stat* st) = 0;
   virtual int fsync(int fd) = 0;
@@ -99,6 +104,8 @@ class PosixHostCalls : public HostCalls {
   ssize_t write(int fd, const void* buffer, size_t n) override;
   ssize_t pread(int fd, void* buffer, size_t n, off_t offset) override;
   ssize_t pwrite(int fd, const void* buffer, size_t n, off_t offset) override;
+  ssize_t preadv(int fd, const struct iovec* buffers, int count, off_t offset) override;
+  ssize_t pwritev(int fd, const struct iovec* buffers, int count, off_t offset) override;
   off_t lseek(int fd, off_t offset, int whence) override;
   int fstat(int fd, struct stat* st) override;
   int fsync(int fd) override;
@@ -156,6 +163,12 @@ class ForwardingHostCalls : public HostCalls {
   ssize_t pread(int fd, void* b, size_t n, off_t o) override { return inner_.pread(fd, b, n, o); }
   ssize_t pwrite(int fd, const void* b, size_t n, off_t o) override {
     return inner_.pwrite(fd, b, n, o);
+  }
+  ssize_t preadv(int fd, const struct iovec* v, int c, off_t o) override {
+    return inner_.preadv(fd, v, c, o);
+  }
+  ssize_t pwritev(int fd, const struct iovec* v, int c, off_t o) override {
+    return inner_.pwritev(fd, v, c, o);
   }
   off_t lseek(int fd, off_t o, int w) override { return inner_.lseek(fd, o, w); }
   int fstat(int fd, struct stat* st) override { return inner_.fstat(fd, st); }

@@ -415,7 +415,7 @@ TEST_P(EveryBackend, MovedStreamKeepsTheFile) {
   EXPECT_EQ(read_file("C:\\MV.TXT"), "moved!");
 }
 
-// Fails the Nth pwrite with ENOSPC, the way a full disk does.
+// Fails the Nth write at an offset (pwrite or pwritev) with ENOSPC, the way a full disk does.
 class FailingHost : public ForwardingHostCalls {
  public:
   FailingHost(HostCalls& inner, int fail_at) : ForwardingHostCalls(inner), fail_at_(fail_at) {}
@@ -425,6 +425,13 @@ class FailingHost : public ForwardingHostCalls {
       return -1;
     }
     return ForwardingHostCalls::pwrite(fd, b, n, o);
+  }
+  ssize_t pwritev(int fd, const struct iovec* v, int c, off_t o) override {
+    if (++count_ == fail_at_) {
+      errno = ENOSPC;
+      return -1;
+    }
+    return ForwardingHostCalls::pwritev(fd, v, c, o);
   }
 
  private:

@@ -4,7 +4,9 @@
 // read only when needed; reads see the held changes.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <functional>
@@ -380,6 +382,123 @@ TEST_F(Held, AFailingPwriteAtCloseIsAWriteFault) {
   HostCallsScope scope(full);
   EXPECT_EQ(f.close(), DosError::write_fault);
   EXPECT_EQ(read_file("C:\\H.BIN"), pattern(100));
+}
+
+// Moves at most 1000 bytes per read or write at an offset, whether of one buffer or of several,
+// and makes every third call fail with EINTR first; counts the calls of several buffers.
+class ChoppingHost : public ForwardingHostCalls {
+ public:
+  ChoppingHost() : ForwardingHostCalls(posix_host()) {}
+  ssize_t pread(int fd, void* b, size_t n, off_t o) override {
+    return interrupted() ? -1 : ForwardingHostCalls::pread(fd, b, std::min<size_t>(n, 1000), o);
+  }
+  ssize_t pwrite(int fd, const void* b, size_t n, off_t o) override {
+    return interrupted() ? -1 : ForwardingHostCalls::pwrite(fd, b, std::min<size_t>(n, 1000), o);
+  }
+  ssize_t preadv(int fd, const struct iovec* v, int c, off_t o) override {
+    if (interrupted()) return -1;
+    std::vector<iovec> part = chop(v, c);
+    return ForwardingHostCalls::preadv(fd, part.data(), static_cast<int>(part.size()), o);
+  }
+  ssize_t pwritev(int fd, const struct iovec* v, int c, off_t o) override {
+    if (interrupted()) return -1;
+    std::vector<iovec> part = chop(v, c);
+    return ForwardingHostCalls::pwritev(fd, part.data(), static_cast<int>(part.size()), o);
+  }
+  int vectored = 0;
+
+ private:
+  bool interrupted() {
+    if (++calls_ % 3 != 0) return false;
+    errno = EINTR;
+    return true;
+  }
+  std::vector<iovec> chop(const struct iovec* v, int c) {
+    ++vectored;
+    std::vector<iovec> part;
+    std::size_t left = 1000;
+    for (int i = 0; i < c && left > 0; ++i) {
+      part.push_back({v[i].iov_base, std::min<std::size_t>(v[i].iov_len, left)});
+      left -= part.back().iov_len;
+    }
+    return part;
+  }
+  int calls_ = 0;
+};
+
+// A host that moves part of a transfer, or is interrupted, is asked again for the rest: a read
+// on through the file and a write-back of long runs of blocks, whose slots lie all over
+// memory after a small limit dropped and took them again, still give every byte.
+TEST_F(Held, ShortAndInterruptedTransfersAreContinued) {
+  const std::string before = pattern(100 * kBlock + 123);
+  write_file("C:\\H.BIN", before);
+  std::string model = before;
+  FileStream f;
+  open_held(f, with_hook([] { return true; }, 40 * kBlock));
+  ChoppingHost chopping;
+  HostCallsScope scope(chopping);
+  // Jumps all over the file first, so that the slots are handed out and dropped in no order.
+  for (std::int64_t b = 0; b < 100; ++b) {
+    const std::int64_t at = (b * 37 % 100) * kBlock + 11;
+    EXPECT_EQ(read_at(f, at, 3), before.substr(static_cast<std::size_t>(at), 3));
+  }
+  std::string all(model.size(), '\0');
+  ASSERT_TRUE(f.seek(0));
+  ASSERT_EQ(f.read(all.data(), all.size()), model.size());
+  EXPECT_TRUE(all == model);
+  // Long changes: runs of whole blocks, one across the file's end.
+  const std::string change = pattern(30 * kBlock).substr(7);
+  write_at(f, 3 * kBlock + 100, change);
+  model.replace(3 * kBlock + 100, change.size(), change);
+  write_at(f, 95 * kBlock, change);
+  model.resize(95 * kBlock);
+  model += change;
+  ASSERT_EQ(f.close(), DosError::ok);
+  EXPECT_GT(chopping.vectored, 0) << "runs of blocks went out in calls of several buffers";
+  EXPECT_TRUE(read_file("C:\\H.BIN") == model);
+}
+
+// Fails every read at an offset with EIO, of one buffer or of several, while `failing` is set.
+class FailingReads : public ForwardingHostCalls {
+ public:
+  FailingReads() : ForwardingHostCalls(posix_host()) {}
+  ssize_t pread(int fd, void* b, size_t n, off_t o) override {
+    return failing ? fail() : ForwardingHostCalls::pread(fd, b, n, o);
+  }
+  ssize_t preadv(int fd, const struct iovec* v, int c, off_t o) override {
+    ++vectored;
+    return failing ? fail() : ForwardingHostCalls::preadv(fd, v, c, o);
+  }
+  bool failing = false;
+  int vectored = 0;
+
+ private:
+  static ssize_t fail() {
+    errno = EIO;
+    return -1;
+  }
+};
+
+// A read-ahead the host refuses fails the read and the stream and keeps none of its blocks:
+// once the host reads again, the same bytes come from the file.
+TEST_F(Held, ARefusedReadAheadFailsTheStreamAndKeepsNothing) {
+  const std::string before = pattern(64 * kBlock);
+  write_file("C:\\H.BIN", before);
+  FileStream f;
+  open_held(f);
+  FailingReads reads;
+  HostCallsScope scope(reads);
+  EXPECT_EQ(read_at(f, 0, kBlock), before.substr(0, kBlock));   // the first block alone
+  EXPECT_EQ(reads.vectored, 0);
+  reads.failing = true;
+  char piece[100];
+  EXPECT_EQ(f.read(piece, sizeof piece), 0u) << "on into the next blocks: a refused read-ahead";
+  EXPECT_EQ(reads.vectored, 1);
+  EXPECT_TRUE(f.error());
+  EXPECT_EQ(f.last_error(), DosError::general_failure);
+  reads.failing = false;
+  EXPECT_EQ(read_at(f, kBlock, 5 * kBlock), before.substr(kBlock, 5 * kBlock));
+  ASSERT_EQ(f.close(), DosError::ok);
 }
 
 TEST_F(Held, OnlyBinaryStreamsThatAreNotAppendStreamsHold) {

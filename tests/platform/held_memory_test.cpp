@@ -157,8 +157,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 // Under a small limit the stream loads and drops blocks over and over; the slots of dropped
-// blocks are taken again, so the blocks never need more than their first slab (and the
-// scratch slab of the read-ahead), however many loads there are.
+// blocks are taken again, so the blocks never need more than their first slab, however many
+// loads there are, and read-ahead and write-back gather nothing anywhere else.
 class HeldSlots : public test::TempDrive {};
 
 TEST_F(HeldSlots, DroppedSlotsAreTakenAgainUnderASmallLimit) {
@@ -204,7 +204,7 @@ TEST_F(HeldSlots, DroppedSlotsAreTakenAgainUnderASmallLimit) {
     HeldSlab::release_cached();
   }
   EXPECT_GT(write_backs, 100) << "the limit forced many write-backs and drops";
-  EXPECT_LE(calls.mmaps, 2) << "one slab for the blocks, at most one to gather runs in";
+  EXPECT_EQ(calls.mmaps, 1) << "one slab for the blocks and nothing else";
   EXPECT_EQ(calls.mapped, 0u);
   EXPECT_TRUE(read_file("C:\\S.BIN") == model);
 }

@@ -7,9 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <new>
 #include <random>
+#include <vector>
 
 #include "platform/host_calls.h"
 #include "store_fixture.h"
@@ -33,6 +35,22 @@ class CrashingHost : public ForwardingHostCalls {
       _exit(kStopped);
     }
     return inner().pwrite(fd, b, n, o);
+  }
+  ssize_t pwritev(int fd, const struct iovec* v, int c, off_t o) override {
+    if (++changes_ == stop_at_) {
+      // Half of the bytes of all the buffers, in order: the first buffers whole, then part.
+      std::size_t half = 0;
+      for (int i = 0; i < c; ++i) half += v[i].iov_len;
+      half /= 2;
+      std::vector<struct iovec> cut;
+      for (int i = 0; i < c && half > 0; ++i) {
+        cut.push_back({v[i].iov_base, std::min(v[i].iov_len, half)});
+        half -= cut.back().iov_len;
+      }
+      if (!cut.empty()) inner().pwritev(fd, cut.data(), static_cast<int>(cut.size()), o);
+      _exit(kStopped);
+    }
+    return inner().pwritev(fd, v, c, o);
   }
   ssize_t write(int fd, const void* b, size_t n) override {
     if (++changes_ == stop_at_) {
@@ -353,6 +371,12 @@ class ZoneKillHost : public ForwardingHostCalls {
   ssize_t pread(int fd, void* b, size_t n, off_t o) override { return count(), inner().pread(fd, b, n, o); }
   ssize_t pwrite(int fd, const void* b, size_t n, off_t o) override {
     return count(), inner().pwrite(fd, b, n, o);
+  }
+  ssize_t preadv(int fd, const struct iovec* v, int c, off_t o) override {
+    return count(), inner().preadv(fd, v, c, o);
+  }
+  ssize_t pwritev(int fd, const struct iovec* v, int c, off_t o) override {
+    return count(), inner().pwritev(fd, v, c, o);
   }
   int fstat(int fd, struct stat* st) override { return count(), inner().fstat(fd, st); }
   int fsync(int) override { return count(), 0; }

@@ -379,6 +379,12 @@ class FailNthCallHost : public ForwardingHostCalls {
   ssize_t pwrite(int fd, const void* b, size_t n, off_t o) override {
     return hit() ? -1 : inner().pwrite(fd, b, n, o);
   }
+  ssize_t preadv(int fd, const struct iovec* v, int c, off_t o) override {
+    return hit() ? -1 : inner().preadv(fd, v, c, o);
+  }
+  ssize_t pwritev(int fd, const struct iovec* v, int c, off_t o) override {
+    return hit() ? -1 : inner().pwritev(fd, v, c, o);
+  }
   int fstat(int fd, struct stat* st) override { return hit() ? -1 : inner().fstat(fd, st); }
   int fsync(int) override { return hit() ? -1 : 0; }
   int ftruncate(int fd, off_t l) override { return hit() ? -1 : inner().ftruncate(fd, l); }
