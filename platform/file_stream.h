@@ -116,15 +116,17 @@ class FileStream {
   // policy and keeps what is held. There is no way back short of closing.
   //
   //  - The stream reads the file in 4 KiB blocks, each with one pread when first touched; a
-  //    stream that reads on from the blocks it just read gets up to 16 blocks per pread. A
-  //    write that covers every byte the file has on disk in a block, or lands past the
-  //    file's end on disk, reads nothing; a partial write inside the file reads its block.
+  //    stream that reads on from the blocks it just read gets up to 16 blocks per read (one
+  //    preadv straight into the blocks' memory). A write that covers every byte the file has
+  //    on disk in a block, or lands past the file's end on disk, reads nothing; a partial
+  //    write inside the file reads its block.
   //  - A write-back (before_write_back first) writes every changed byte in file order, so a
-  //    growing file grows front to back, and adjacent changed blocks go out as one pwrite of
-  //    up to 1 MiB, from the first changed byte of the first to the last of the last. The
-  //    unchanged bytes between changes in such a stretch are written too, as they are.
+  //    growing file grows front to back, and adjacent changed blocks go out as one write of
+  //    up to 1 MiB (a pwritev straight out of the blocks; a pwrite for one block), from the
+  //    first changed byte of the first to the last of the last. The unchanged bytes between
+  //    changes in such a stretch are written too, as they are.
   //  - A write-back the host refuses leaves the stream failed (last_error() says why:
-  //    disk_full, write_fault, ...). The bytes of a refused pwrite are then unknown: they
+  //    disk_full, write_fault, ...). The bytes of a refused write are then unknown: they
   //    may be in the file, partly or not at all, and their blocks are dropped, so later
   //    reads see what the file holds. Every other run is still written.
   //  - size() counts held bytes beyond the file's end; a seek past the end and a write
