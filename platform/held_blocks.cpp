@@ -17,6 +17,17 @@ namespace {
 
 constexpr std::int64_t kBlock = static_cast<std::int64_t>(HeldBlocks::kBlockSize);
 
+// Adds n bytes at `bytes` to the end of a transfer's buffer list: to its last buffer when they
+// follow it in memory, else as a buffer of their own.
+void append_piece(iovec* buffers, std::size_t& count, unsigned char* bytes, std::size_t n) {
+  if (count > 0 &&
+      static_cast<unsigned char*>(buffers[count - 1].iov_base) + buffers[count - 1].iov_len == bytes) {
+    buffers[count - 1].iov_len += n;
+  } else {
+    buffers[count++] = iovec{bytes, n};
+  }
+}
+
 }  // namespace
 
 HeldBlocks::HeldBlocks(StreamCursor& cursor, HeldChanges policy, std::int64_t disk_size)
@@ -144,15 +155,17 @@ HeldBlocks::Block* HeldBlocks::load(std::int64_t number) {
   if (slots < count) count = std::max<std::size_t>(1, slots);
 
   // Every block's slot is taken before the read, wherever it lies in memory, and the read
-  // goes straight into them: one buffer per block, one host call for the run.
+  // goes straight into them in one host call: one buffer per stretch of slots in a row (all
+  // of them, usually, while a file is read for the first time).
   std::array<Block*, kMaxReadAhead> blocks;
   std::array<iovec, kMaxReadAhead> buffers;
+  std::size_t pieces = 0;
   for (std::size_t i = 0; i < count; ++i) {
     blocks[i] = allocate(number + static_cast<std::int64_t>(i));
     if (blocks[i] == nullptr) return nullptr;   // only the first can fail: its slab
-    buffers[i] = iovec{blocks[i]->data, kBlockSize};
+    append_piece(buffers.data(), pieces, blocks[i]->data, kBlockSize);
   }
-  const long got = read_vectored(c_, buffers.data(), count, start);
+  const long got = read_vectored(c_, buffers.data(), pieces, start);
   if (got < 0) {
     for (std::size_t i = 0; i < count; ++i) drop(*blocks[i]);
     return nullptr;
@@ -274,13 +287,7 @@ bool HeldBlocks::write_back() {
       Block* block = r == i ? first : find(dirty_numbers_[r]);
       const std::size_t from = r == i ? block->dirty_begin : 0;
       const std::size_t to = r + 1 == j ? block->dirty_end : kBlockSize;
-      unsigned char* bytes = block->data + from;
-      if (count > 0 && static_cast<unsigned char*>(buffers[count - 1].iov_base) +
-                               buffers[count - 1].iov_len == bytes) {
-        buffers[count - 1].iov_len += to - from;
-      } else {
-        buffers[count++] = iovec{bytes, to - from};
-      }
+      append_piece(buffers.data(), count, block->data + from, to - from);
       length += to - from;
     }
     const bool written = write_vectored(c_, buffers.data(), count, at);

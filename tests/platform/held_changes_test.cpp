@@ -458,47 +458,63 @@ TEST_F(Held, ShortAndInterruptedTransfersAreContinued) {
   EXPECT_TRUE(read_file("C:\\H.BIN") == model);
 }
 
-// Fails every read at an offset with EIO, of one buffer or of several, while `failing` is set.
+// Fails every read at an offset with EIO, of one buffer or of several, while `failing` is set;
+// keeps the size of each refused read and counts the reads of several buffers.
 class FailingReads : public ForwardingHostCalls {
  public:
   FailingReads() : ForwardingHostCalls(posix_host()) {}
   ssize_t pread(int fd, void* b, size_t n, off_t o) override {
-    return failing ? fail() : ForwardingHostCalls::pread(fd, b, n, o);
+    return failing ? fail(n) : ForwardingHostCalls::pread(fd, b, n, o);
   }
   ssize_t preadv(int fd, const struct iovec* v, int c, off_t o) override {
     ++vectored;
-    return failing ? fail() : ForwardingHostCalls::preadv(fd, v, c, o);
+    std::size_t n = 0;
+    for (int i = 0; i < c; ++i) n += v[i].iov_len;
+    return failing ? fail(n) : ForwardingHostCalls::preadv(fd, v, c, o);
   }
   bool failing = false;
   int vectored = 0;
+  std::vector<std::size_t> refused;
 
  private:
-  static ssize_t fail() {
+  ssize_t fail(std::size_t n) {
+    refused.push_back(n);
     errno = EIO;
     return -1;
   }
 };
 
 // A read-ahead the host refuses fails the read and the stream and keeps none of its blocks:
-// once the host reads again, the same bytes come from the file.
+// once the host reads again, the same bytes come from the file. Into fresh slots, which lie
+// in a row (one buffer), and into slots taken again after a small limit dropped their blocks
+// (a buffer each).
 TEST_F(Held, ARefusedReadAheadFailsTheStreamAndKeepsNothing) {
   const std::string before = pattern(64 * kBlock);
-  write_file("C:\\H.BIN", before);
-  FileStream f;
-  open_held(f);
-  FailingReads reads;
-  HostCallsScope scope(reads);
-  EXPECT_EQ(read_at(f, 0, kBlock), before.substr(0, kBlock));   // the first block alone
-  EXPECT_EQ(reads.vectored, 0);
-  reads.failing = true;
-  char piece[100];
-  EXPECT_EQ(f.read(piece, sizeof piece), 0u) << "on into the next blocks: a refused read-ahead";
-  EXPECT_EQ(reads.vectored, 1);
-  EXPECT_TRUE(f.error());
-  EXPECT_EQ(f.last_error(), DosError::general_failure);
-  reads.failing = false;
-  EXPECT_EQ(read_at(f, kBlock, 5 * kBlock), before.substr(kBlock, 5 * kBlock));
-  ASSERT_EQ(f.close(), DosError::ok);
+  for (bool taken_again : {false, true}) {
+    write_file("C:\\H.BIN", before);
+    FileStream f;
+    open_held(f, with_hook({}, 16 * kBlock));
+    FailingReads reads;
+    HostCallsScope scope(reads);
+    if (taken_again) {
+      // 16 jumps fill the limit; the 17th drops all but a few, freeing their slots.
+      for (std::int64_t b = 0; b < 17; ++b) {
+        EXPECT_EQ(read_at(f, (20 + 2 * b) * kBlock, 1), before.substr((20 + 2 * b) * kBlock, 1));
+      }
+    }
+    EXPECT_EQ(read_at(f, 0, kBlock), before.substr(0, kBlock));   // the first block alone
+    EXPECT_EQ(reads.vectored, 0);
+    reads.failing = true;
+    char piece[100];
+    EXPECT_EQ(f.read(piece, sizeof piece), 0u) << "on into the next blocks: a refused read-ahead";
+    EXPECT_EQ(reads.refused, std::vector<std::size_t>{2 * kBlock}) << taken_again;
+    EXPECT_EQ(reads.vectored, taken_again ? 1 : 0);
+    EXPECT_TRUE(f.error());
+    EXPECT_EQ(f.last_error(), DosError::general_failure);
+    reads.failing = false;
+    EXPECT_EQ(read_at(f, kBlock, 5 * kBlock), before.substr(kBlock, 5 * kBlock)) << taken_again;
+    ASSERT_EQ(f.close(), DosError::ok);
+  }
 }
 
 TEST_F(Held, OnlyBinaryStreamsThatAreNotAppendStreamsHold) {
