@@ -25,6 +25,11 @@ TEST(SlotOf, ReversesTheLowBits) {
       {3, 1, 1},
       {0b1011, 4, 0b1101},
       {0b0001, 4, 0b1000},
+      {0xFFFFFFFFu, 32, 0x7FFFFFFF},   // a depth beyond 31 takes 31 bits
+      {0xFFFFFFFFu, -1, 0},
+      {0x00000001u, 16, 0x8000},
+      {0x00008000u, 16, 0x0001},
+      {0x00010000u, 16, 0},
   };
   for (const SlotCase& c : cases)
     EXPECT_EQ(slot_of(c.key, c.depth), c.slot) << "key " << c.key << " depth " << c.depth;
@@ -38,6 +43,19 @@ TEST(SlotOf, OneMoreBitAppendsBitDepth) {
     for (int depth = 0; depth < 31; ++depth)
       ASSERT_EQ(slot_of(key, depth + 1), 2 * slot_of(key, depth) + static_cast<int>((key >> depth) & 1))
           << key << " " << depth;
+  }
+}
+
+TEST(SlotOf, AgreesWithTheBitByBitRule) {
+  // Bit 0 of the key is the most significant of the depth bits, bit depth - 1 the least.
+  std::uint32_t key = 12345u;
+  for (int round = 0; round < 300; ++round) {
+    key = key * 1664525u + 1013904223u;
+    for (int depth = 0; depth <= 31; ++depth) {
+      std::uint32_t slot = 0;
+      for (int bit = 0; bit < depth; ++bit) slot = (slot << 1) | ((key >> bit) & 1u);
+      ASSERT_EQ(slot_of(key, depth), static_cast<std::int32_t>(slot)) << key << " " << depth;
+    }
   }
 }
 
