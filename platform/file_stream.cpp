@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -174,19 +175,30 @@ std::size_t FileStream::write(const void* buffer, std::size_t n) {
   const auto* data = static_cast<const unsigned char*>(buffer);
   if (!s.text) return (s.held ? s.held->write(data, n) : s.raw_write(data, n)) ? n : 0;
 
-  static const unsigned char kCrLf[2] = {'\r', '\n'};
-  std::size_t done = 0;
+  // Translated into a buffer that goes to the windows whole: a text of many short lines (a
+  // log) costs one window lookup per buffer rather than two per line.
+  std::array<unsigned char, 4096> out;
+  std::size_t done = 0;   // bytes of `data` accepted
   while (done < n) {
-    const void* found = std::memchr(data + done, '\n', n - done);
-    std::size_t end = found ? static_cast<std::size_t>(static_cast<const unsigned char*>(found) -
-                                                       data)
-                            : n;
-    if (end > done && !s.raw_write(data + done, end - done)) return done;
-    done = end;
-    if (done < n) {
-      if (!s.raw_write(kCrLf, 2)) return done;
-      ++done;
+    std::size_t filled = 0;
+    std::size_t taken = done;
+    while (taken < n && filled + 2 <= out.size()) {
+      const std::size_t room = std::min(n - taken, out.size() - 1 - filled);
+      const void* found = std::memchr(data + taken, '\n', room);
+      const std::size_t k =
+          found ? static_cast<std::size_t>(static_cast<const unsigned char*>(found) - (data + taken))
+                : room;
+      std::memcpy(out.data() + filled, data + taken, k);
+      filled += k;
+      taken += k;
+      if (found) {
+        out[filled++] = '\r';
+        out[filled++] = '\n';
+        ++taken;
+      }
     }
+    if (!s.raw_write(out.data(), filled)) return done;
+    done = taken;
   }
   return done;
 }

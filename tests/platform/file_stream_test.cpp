@@ -69,6 +69,59 @@ TEST_F(Stream, TextWritesTurnLineFeedsIntoCrLf) {
   }
 }
 
+// Long texts, translated a buffer at a time: line feeds on and around every place where a
+// buffer of the translation may end, lines longer than a buffer, a text of line feeds only;
+// written in one piece and in pieces of odd sizes, in a new file and appended to an old one.
+TEST_F(Stream, LongTextsAreTranslatedWhereverTheLinesEnd) {
+  auto lines = [](std::size_t size, std::size_t every) {
+    std::string text(size, 'a');
+    for (std::size_t i = 0; i < size; ++i) {
+      text[i] = every != 0 && i % every == every - 1 ? '\n' : static_cast<char>('a' + i % 23);
+    }
+    return text;
+  };
+  auto translated = [](const std::string& text) {
+    std::string disk;
+    for (char c : text) disk += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return disk;
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  std::vector<Case> cases = {
+      {"short lines", lines(20000, 37)},
+      {"a line feed every other byte", lines(9000, 2)},
+      {"line feeds only", std::string(9000, '\n')},
+      {"one long line", lines(50000, 0)},
+      {"long lines", lines(30000, 6000)},
+  };
+  for (std::size_t end = 4090; end < 4100; ++end) {
+    std::string text = lines(12000, 0);
+    text[end] = '\n';
+    text[end - 2] = '\n';
+    cases.push_back({"line feeds near a buffer's end", text});
+  }
+  for (const Case& c : cases) {
+    for (std::size_t piece : {c.text.size(), std::size_t{1000}, std::size_t{4097}}) {
+      for (bool append : {false, true}) {
+        write_file("C:\\T.TXT", "old\r\n");
+        FileStream out;
+        ASSERT_EQ(out.open("C:\\T.TXT", append ? OpenMode::append : OpenMode::create,
+                           Share::deny_read_write, Translation::text),
+                  DosError::ok);
+        for (std::size_t at = 0; at < c.text.size(); at += piece) {
+          const std::string part = c.text.substr(at, piece);
+          ASSERT_EQ(out.write(part), part.size()) << c.name;
+        }
+        ASSERT_EQ(out.close(), DosError::ok);
+        EXPECT_TRUE(read_file("C:\\T.TXT") == (append ? "old\r\n" : "") + translated(c.text))
+            << c.name << ", pieces of " << piece << (append ? ", appended" : "");
+      }
+    }
+  }
+}
+
 TEST_F(Stream, TextReadsTurnCrLfIntoLineFeedAndStopAtCtrlZ) {
   struct Case {
     std::string on_disk;
