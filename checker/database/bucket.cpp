@@ -56,14 +56,19 @@ std::size_t encode_bucket_record(const Bucket& bucket, std::uint8_t* out) {
   p += 4 * bucket.key_count;
   // The lists lie back to back in key order, so the sizes are taken in one pass.
   const std::uint32_t* sizes = bucket.sizes.first_size();
+  const auto k = static_cast<std::size_t>(bucket.key_count);
+  if (bucket.key_count <= bucket.sizes.lists() && bucket.sizes.one_each(bucket.key_count)) {
+    // The usual record: one size under every key, a count byte of 1 before each.
+    for (std::size_t i = 0; i < k; ++i, p += 5) {
+      p[0] = 1;
+      put_u32s(p + 1, sizes + i, 1);
+    }
+    return static_cast<std::size_t>(p - out);
+  }
   for (int i = 0; i < bucket.key_count; ++i) {
     const std::size_t n = bucket.sizes.count(i);
     *p++ = static_cast<std::uint8_t>(n & 0xFF);
-    if (n == 1) {
-      put_u32s(p, sizes, 1);
-    } else {
-      put_u32s(p, sizes, n);
-    }
+    put_u32s(p, sizes, n);
     sizes += n;
     p += 4 * n;
   }

@@ -31,6 +31,12 @@ class SizeLists {
     return {data_.data() + start_[i], data_.data() + start_[i + 1]};
   }
   std::size_t count(int i) const { return (*this)[i].size(); }
+  // Whether each of the first k lists (k <= lists()) holds exactly one size.
+  bool one_each(int k) const {
+    bool all = true;
+    for (int i = 0; i <= k; ++i) all &= start_[i] == i;
+    return all;
+  }
   // The first size of list 0; list i follows list i - 1 directly.
   const std::uint32_t* first_size() const { return data_.data(); }
   // Sizes in the first k lists together.

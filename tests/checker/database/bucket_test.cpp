@@ -38,6 +38,39 @@ TEST(EncodeBucketRecord, KeysFirstThenCountsAndSizes) {
   EXPECT_EQ(static_cast<std::int32_t>(bytes.size()), 2 + 13 + 9);
 }
 
+TEST(EncodeBucketRecord, OneSizeUnderEveryKey) {
+  // The usual record, written without looking at each list's length; into a buffer too.
+  const Bucket bucket = bucket_with(2, {{0x01020304u, {7}}, {0x0Au, {0x11223344u}}, {0xFFFFFFFFu, {0}}});
+  const std::vector<std::uint8_t> golden = {
+      0x02, 0x03,
+      0x04, 0x03, 0x02, 0x01, 0x0A, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF,
+      0x01, 0x07, 0x00, 0x00, 0x00,
+      0x01, 0x44, 0x33, 0x22, 0x11,
+      0x01, 0x00, 0x00, 0x00, 0x00,
+  };
+  std::vector<std::uint8_t> bytes = {0xEE};   // appended after what is there
+  encode_bucket_record(bucket, bytes);
+  EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + 1, bytes.end()), golden);
+  std::vector<std::uint8_t> buffer(golden.size() + 4, 0xEE);
+  ASSERT_EQ(encode_bucket_record(bucket, buffer.data()), golden.size());
+  EXPECT_EQ(std::vector<std::uint8_t>(buffer.begin(), buffer.begin() + 29), golden);
+  EXPECT_EQ(buffer[29], 0xEE);
+}
+
+TEST(EncodeBucketRecord, AsManySizesAsKeysButNotOneEach) {
+  // Two keys and two sizes in all, but none under one key and two under the other: the
+  // counts are written as they are.
+  const Bucket bucket = bucket_with(0, {{1, {}}, {2, {5, 6}}});
+  std::vector<std::uint8_t> bytes;
+  encode_bucket_record(bucket, bytes);
+  const std::vector<std::uint8_t> golden = {
+      0x00, 0x02, 0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00,
+      0x00,                                             // no size under key 1
+      0x02, 0x05, 0x00, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00,
+  };
+  EXPECT_EQ(bytes, golden);
+}
+
 TEST(FreeSizeLists, ClearsEveryUsedKey) {
   Bucket b = bucket_with(1, {{5, {1, 2}}, {6, {3}}});
   free_size_lists(b);
