@@ -20,9 +20,11 @@ std::uint32_t crc_of(const std::uint8_t* bytes, std::size_t n) {
 
 }  // namespace
 
+std::size_t commit_record_length(const std::uint8_t* last8) { return get_u32(last8); }
+
 void append_commit_record(std::vector<std::uint8_t>& out, const CommitRecord& record) {
   const std::size_t at = out.size();
-  out.reserve(at + 8 + 1 + record.boot_id.size() + 16 + kRangeBytes * record.ranges.size() + 4);
+  out.reserve(at + 8 + 1 + record.boot_id.size() + 16 + kRangeBytes * record.ranges.size() + 8);
   out.insert(out.end(), kMagic.begin(), kMagic.end());
   out.push_back(static_cast<std::uint8_t>(record.boot_id.size()));
   out.insert(out.end(), record.boot_id.begin(), record.boot_id.end());
@@ -34,6 +36,7 @@ void append_commit_record(std::vector<std::uint8_t>& out, const CommitRecord& re
     put_u32(out, range.length);
     put_u32(out, range.crc);
   }
+  put_u32(out, static_cast<std::uint32_t>(out.size() - at + 8));   // the record's length, with this and the CRC
   put_u32(out, crc_of(out.data() + at, out.size() - at));
 }
 
@@ -46,11 +49,11 @@ bool parse_commit_record(const std::vector<std::uint8_t>& bytes, std::size_t at,
   const std::size_t id_length = p[8];
   if (id_length > BOOT_ID_MAX) return false;
   const std::size_t fixed = 9 + id_length + 16;
-  if (size < fixed + 4) return false;
+  if (size < fixed + 8) return false;
   const std::uint32_t count = get_u32(p + fixed - 4);
   // Exactly the record, to the end of the journal.
-  if ((size - fixed - 4) / kRangeBytes < count || size != fixed + kRangeBytes * count + 4) return false;
-  if (get_u32(p + size - 4) != crc_of(p, size - 4)) return false;
+  if ((size - fixed - 8) / kRangeBytes < count || size != fixed + kRangeBytes * count + 8) return false;
+  if (get_u32(p + size - 8) != size || get_u32(p + size - 4) != crc_of(p, size - 4)) return false;
   out.boot_id.assign(reinterpret_cast<const char*>(p + 9), id_length);
   for (int i = 0; i < COMMIT_FILES; ++i) out.lengths[i] = get_u32(p + 9 + id_length + 4 * i);
   out.ranges.resize(count);

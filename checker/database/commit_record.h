@@ -5,7 +5,9 @@
 //   magic "DUPECMT1" (8 bytes), boot id length (u8, at most 64), the boot id (text),
 //   the final lengths of DUPE.IDX, DUPE.IXX and DUPE.IZX (u32 each), the range count (u32),
 //   per range: file (u8), offset (u32), length (u32), CRC-32 of the file's final bytes there
-//   (u32); then the CRC-32 of every byte of the record before it (u32).
+//   (u32); the record's length in bytes (u32, all of it); then the CRC-32 of every byte of
+//   the record before it (u32). The length lets a reader find the record from the journal's
+//   end without reading the entries before it.
 //
 // A clean close writes the run's changes back without syncing them and appends this record,
 // unsynced too. The journal itself was synced before the first store byte was written, so at
@@ -43,10 +45,15 @@ struct CommitRecord {
 void append_commit_record(std::vector<std::uint8_t>& out, const CommitRecord& record);
 
 // Reads a record that starts at `at` and must end the bytes exactly. false when the bytes
-// there are no whole, good record: cut short, another magic, a CRC that does not match, a
-// boot id too long, a range that names another file or reaches past its final length, or
-// bytes after it.
+// there are no whole, good record: cut short, another magic, a length or a CRC that does not
+// match, a boot id too long, a range that names another file or reaches past its final
+// length, or bytes after it.
 bool parse_commit_record(const std::vector<std::uint8_t>& bytes, std::size_t at, CommitRecord& out);
+
+// The length that the last 8 bytes of a journal give, if they end a record: where to look
+// for it (it may be anything when they do not; parse_commit_record decides).
+std::size_t commit_record_length(const std::uint8_t* last8);
+inline constexpr std::size_t COMMIT_TRAILER_BYTES = 8;   // length and CRC
 
 enum class CommitCheck {
   intact,     // every final length and range CRC matches the files

@@ -45,12 +45,23 @@ JournalParse parse_journal(const std::vector<std::uint8_t>& bytes, JournalConten
     return JournalParse::header_bad;
   for (int i = 0; i < JOURNAL_FILES; ++i) out.lengths[i] = get_u32(&bytes[8 + 4 * i]);
 
+  // A commit record ends the journal and says by its length where it begins; the entries end
+  // there.
+  std::size_t end = bytes.size();
+  if (bytes.size() >= JOURNAL_HEADER_BYTES + COMMIT_TRAILER_BYTES) {
+    const std::size_t length = commit_record_length(&bytes[bytes.size() - COMMIT_TRAILER_BYTES]);
+    if (length <= bytes.size() - JOURNAL_HEADER_BYTES &&
+        parse_commit_record(bytes, bytes.size() - length, out.commit)) {
+      out.committed = true;
+      out.commit_at = end = bytes.size() - length;
+    }
+  }
   std::size_t at = JOURNAL_HEADER_BYTES;
-  while (bytes.size() - at >= JOURNAL_ENTRY_OVERHEAD) {
+  while (end - at >= JOURNAL_ENTRY_OVERHEAD) {
     const int file = bytes[at];
     const std::uint32_t offset = get_u32(&bytes[at + 1]);
     const std::uint32_t length = get_u32(&bytes[at + 5]);
-    if (bytes.size() - at - JOURNAL_ENTRY_OVERHEAD < length) break;   // cut short
+    if (end - at - JOURNAL_ENTRY_OVERHEAD < length) break;   // cut short
     const std::size_t body = 9 + static_cast<std::size_t>(length);
     if (get_u32(&bytes[at + body]) != crc_of(&bytes[at], body)) break;
     if (file >= JOURNAL_FILES || std::uint64_t{offset} + length > out.lengths[file]) break;
@@ -62,9 +73,6 @@ JournalParse parse_journal(const std::vector<std::uint8_t>& bytes, JournalConten
     out.entries.push_back(std::move(entry));
     at += body + 4;
   }
-  // A record begins with 'D', which no entry's file byte is, so the loop stops at it.
-  out.committed = parse_commit_record(bytes, at, out.commit);
-  if (out.committed) out.commit_at = at;
   return JournalParse::ok;
 }
 

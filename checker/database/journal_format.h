@@ -32,8 +32,8 @@ struct JournalEntry {
 struct JournalContents {
   std::array<std::uint32_t, JOURNAL_FILES> lengths{};   // the files' lengths at open
   std::vector<JournalEntry> entries;                    // the good ones, in order
-  // The commit record, when a whole and good one follows the good entries and ends the
-  // journal (checker/database/commit_record.h); `commit_at` is where it starts.
+  // The commit record, when a whole and good one ends the journal
+  // (checker/database/commit_record.h); `commit_at` is where it starts.
   bool committed = false;
   CommitRecord commit;
   std::size_t commit_at = 0;
@@ -57,8 +57,9 @@ enum class JournalParse {
 // Reads a whole journal. Entries are taken in order up to the first one that is cut short,
 // fails its CRC, names a file other than 0..2, or reaches beyond its file's length at open;
 // that one and everything after it are never applied (no store byte was written after them).
-// Where the entries end, a good commit record that ends the bytes sets `committed`; a torn
-// or damaged one is no record.
+// A good commit record that ends the bytes (found by the length in its last 8 bytes) sets
+// `committed`, and the entries are read up to where it begins; a torn or damaged one is no
+// record.
 JournalParse parse_journal(const std::vector<std::uint8_t>& bytes, JournalContents& out);
 
 }  // namespace vx

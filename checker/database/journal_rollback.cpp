@@ -1,5 +1,7 @@
 // Finishing the last run of a store from its journal: a committed run is made durable, any
 // other is rolled back to the store at that run's open.
+#include <algorithm>
+
 #include "checker/database/run_journal.h"
 #include "checker/database/store_file.h"
 #include "platform/boot_id.h"
@@ -12,21 +14,35 @@ namespace {
 
 constexpr const char* kExtensions[JOURNAL_FILES] = {".IDX", ".IXX", ".IZX"};
 
-enum class Read { missing, read, failed };
+// Reads n bytes at `offset` of the open journal. A journal that cannot be read is a failure,
+// never "no journal": a store with a journal must not be used before its rollback.
+bool read_range(FileStream& in, std::int64_t offset, std::size_t n, std::vector<std::uint8_t>& bytes) {
+  bytes.resize(n);
+  return in.seek(offset) && in.read(bytes.data(), n) == n && !in.error();
+}
 
-// The whole journal. A journal that cannot be opened for a reason other than its absence, or
-// read to its end, is a failure, never "no journal": a store with a journal must not be used
-// before its rollback.
-Read read_journal(const std::string& name, std::vector<std::uint8_t>& bytes) {
-  FileStream in;
-  const DosError opened = in.open(name, OpenMode::read, Share::deny_write);
-  if (opened == DosError::file_not_found) return Read::missing;
-  if (opened != DosError::ok) return Read::failed;
-  const std::int64_t size = in.size();
-  if (size < 0 || in.error()) return Read::failed;
-  bytes.resize(static_cast<std::size_t>(size));
-  if (in.read(bytes.data(), bytes.size()) != bytes.size() || in.error()) return Read::failed;
-  return in.close() == DosError::ok ? Read::read : Read::failed;
+// The commit record that ends a journal of `size` bytes, read from its end alone: a complete
+// run is finished without reading the entries before it. false when there is none (or it is
+// torn or damaged); `ok` false when the journal cannot be read.
+bool read_commit_record(FileStream& in, std::int64_t size, JournalContents& journal, bool& ok) {
+  ok = true;
+  const auto total = static_cast<std::size_t>(size);
+  if (total < JOURNAL_HEADER_BYTES + COMMIT_TRAILER_BYTES) return false;
+  std::vector<std::uint8_t> tail;
+  if (!read_range(in, size - static_cast<std::int64_t>(COMMIT_TRAILER_BYTES), COMMIT_TRAILER_BYTES, tail)) {
+    ok = false;
+    return false;
+  }
+  const std::size_t length = commit_record_length(tail.data());
+  if (length < COMMIT_TRAILER_BYTES || length > total - JOURNAL_HEADER_BYTES) return false;
+  if (!read_range(in, size - static_cast<std::int64_t>(length), length, tail)) {
+    ok = false;
+    return false;
+  }
+  if (!parse_commit_record(tail, 0, journal.commit)) return false;
+  journal.committed = true;
+  journal.commit_at = total - length;
+  return true;
 }
 
 bool open_files(std::string_view base, DirectFile (&files)[JOURNAL_FILES], DirectAccess access) {
@@ -96,17 +112,23 @@ RollbackResult roll_back(std::string_view base, const JournalContents& journal) 
 
 RollbackResult journal_rollback(std::string_view base) {
   const std::string name = journal_name(base);
+  FileStream in;
+  const DosError opened = in.open(name, OpenMode::read, Share::deny_write);
+  if (opened == DosError::file_not_found) return RollbackResult::nothing;
+  if (opened != DosError::ok) return RollbackResult::failed;
+  const std::int64_t size = in.size();
+  if (size < 0 || in.error()) return RollbackResult::failed;
+  // The header first: a journal without a good one was never followed by a store write.
   std::vector<std::uint8_t> bytes;
-  switch (read_journal(name, bytes)) {
-    case Read::missing: return RollbackResult::nothing;
-    case Read::failed: return RollbackResult::failed;
-    case Read::read: break;
-  }
   JournalContents journal;
-  if (parse_journal(bytes, journal) == JournalParse::header_bad)
+  if (!read_range(in, 0, static_cast<std::size_t>(std::min<std::int64_t>(size, JOURNAL_HEADER_BYTES)), bytes))
+    return RollbackResult::failed;
+  if (parse_journal(bytes, journal) == JournalParse::header_bad) {
+    (void)in.close();
     return retire_journal(base) ? RollbackResult::dropped : RollbackResult::failed;
-
-  if (journal.committed) {
+  }
+  bool readable = true;
+  if (read_commit_record(in, size, journal, readable)) {
     DirectFile files[JOURNAL_FILES];
     if (!open_files(base, files, DirectAccess::read_write)) return RollbackResult::failed;
     // The same boot: no power cut since the close, so the kernel holds every write of the
@@ -121,11 +143,22 @@ RollbackResult journal_rollback(std::string_view base) {
     if (whole && make_durable(base, files)) {
       for (DirectFile& file : files)
         if (file.close() != DosError::ok) return RollbackResult::failed;
+      if (in.close() != DosError::ok) return RollbackResult::failed;
       return retire_committed(base) ? RollbackResult::completed : RollbackResult::failed;
     }
     for (DirectFile& file : files) (void)file.close();
-    if (!drop_commit_record(name, journal.commit_at)) return RollbackResult::failed;
+    // The entries are read before the record goes, while the journal is whole.
+    if (!read_range(in, 0, static_cast<std::size_t>(size), bytes) || in.close() != DosError::ok)
+      return RollbackResult::failed;
+    const std::size_t record = journal.commit_at;
+    if (parse_journal(bytes, journal) != JournalParse::ok) return RollbackResult::failed;
+    if (!drop_commit_record(name, record)) return RollbackResult::failed;
+    return roll_back(base, journal);
   }
+  if (!readable) return RollbackResult::failed;
+  if (!read_range(in, 0, static_cast<std::size_t>(size), bytes) || in.close() != DosError::ok)
+    return RollbackResult::failed;
+  if (parse_journal(bytes, journal) != JournalParse::ok) return RollbackResult::failed;
   return roll_back(base, journal);
 }
 

@@ -164,6 +164,54 @@ TEST_F(StoreCommit, NextOpenOfThisBootSyncsTheStoreKeepsItAndDeletesTheJournal) 
   expect_store(closed_, "after the next run");
 }
 
+// Counts the bytes read from DUPE.JNL.
+class JournalReadsHost : public ForwardingHostCalls {
+ public:
+  JournalReadsHost() : ForwardingHostCalls(posix_host()) {}
+  int open(const char* p, int f, mode_t m) override {
+    const int fd = inner().open(p, f, m);
+    if (fd >= 0) journal_[fd] = std::string_view(p).ends_with("DUPE.JNL");
+    return fd;
+  }
+  ssize_t read(int fd, void* b, size_t n) override { return count(fd, inner().read(fd, b, n)); }
+  ssize_t pread(int fd, void* b, size_t n, off_t o) override { return count(fd, inner().pread(fd, b, n, o)); }
+  int fsync(int) override { return 0; }
+  std::size_t bytes = 0;
+
+ private:
+  ssize_t count(int fd, ssize_t got) {
+    if (got > 0 && journal_[fd]) bytes += static_cast<std::size_t>(got);
+    return got;
+  }
+  std::map<int, bool> journal_;
+};
+
+TEST_F(StoreCommit, OpenThatFinishesACompleteRunReadsTheRecordNotTheEntries) {
+  open();
+  for (std::uint32_t key = 1; key <= 20000; ++key) insert(key * 0x9E3779B1u, key);
+  close();
+  open();
+  close();
+  open();
+  for (std::uint32_t key = 1; key <= 20000; key += 2) insert(key * 0x9E3779B1u, key + 1);
+  close();
+  const Bytes journal = file("DUPE.JNL");
+  JournalContents contents;
+  ASSERT_EQ(parse_journal(journal, contents), JournalParse::ok);
+  ASSERT_TRUE(contents.committed);
+  const std::size_t record = journal.size() - contents.commit_at;
+  ASSERT_GT(contents.commit_at, 4u * 16384);   // entries of several buffers' worth
+  JournalReadsHost reads;
+  {
+    HostCallsScope scope(reads);
+    open();
+  }
+  EXPECT_FALSE(exists("DUPE.JNL"));
+  // The header and the record, each within one buffer of the stream.
+  EXPECT_LE(reads.bytes, 2 * 16384 + record);
+  close();
+}
+
 TEST_F(StoreCommit, CloseSyncsNothingButTheJournalBeforeItsFirstWriteBack) {
   open();
   for (std::uint32_t key = 1; key <= 400; ++key) insert(key * 0x9E3779B1u, key);
@@ -271,7 +319,7 @@ TEST(CommitRecordFormat, WholeAndGoodOrNoRecord) {
   record.ranges = {{0, 4096, 4096, 0x11223344u}, {1, 0, 64, 0x55667788u}, {2, 0, 21, 0x99AABBCCu}};
   Bytes bytes{9, 9, 9};   // what stands before it
   append_commit_record(bytes, record);
-  ASSERT_EQ(bytes.size(), 3u + 8 + 1 + 4 + 12 + 4 + 3 * 13 + 4);
+  ASSERT_EQ(bytes.size(), 3u + 8 + 1 + 4 + 12 + 4 + 3 * 13 + 4 + 4);
   CommitRecord back;
   ASSERT_TRUE(parse_commit_record(bytes, 3, back));
   EXPECT_EQ(back, record);

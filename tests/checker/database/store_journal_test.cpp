@@ -60,7 +60,8 @@ TEST_F(StoreJournal, WorkedExampleIsTheJournalOfOneInsertionIntoANewStore) {
   const StoreBytes closed = store_bytes();
   const Bytes journal = file("DUPE.JNL");
   EXPECT_EQ(journal, golden("dupe-jnl-one-insertion"));
-  EXPECT_EQ(journal.size(), 171u);
+  EXPECT_EQ(journal.size(), 175u);
+
 
   JournalContents contents;
   ASSERT_EQ(parse_journal(journal, contents), JournalParse::ok);
