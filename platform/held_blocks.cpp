@@ -178,7 +178,8 @@ HeldBlocks::Block* HeldBlocks::load(std::int64_t number) {
       drop(*blocks[i]);   // past the end: no empty blocks kept
       continue;
     }
-    blocks[i]->valid = static_cast<std::uint32_t>(from < bytes ? std::min(kBlockSize, bytes - from) : 0);
+    const std::size_t n = from < bytes ? std::min(kBlockSize, bytes - from) : 0;
+    blocks[i]->valid = static_cast<std::uint32_t>(n);
   }
   next_sequential_ = number + static_cast<std::int64_t>(std::max<std::size_t>(
                                   1, (bytes + kBlockSize - 1) / kBlockSize));
@@ -262,45 +263,44 @@ bool HeldBlocks::write_back() {
   std::sort(dirty_numbers_.begin(), dirty_numbers_.end());
   bool ok = true;
   std::size_t i = 0;
+  std::array<Block*, kMaxRunBlocks> run;
   std::array<iovec, kMaxRunBlocks> buffers;
   while (i < dirty_numbers_.size()) {
     // A run: changed blocks in a row, one write from the first change of the first to the
     // last change of the last. The bytes between are written as they are: every block but
     // the last one is full, so they are the file's own bytes.
-    Block* first = find(dirty_numbers_[i]);
-    const std::int64_t at = first->number * kBlock + first->dirty_begin;
-    std::size_t j = i + 1;
-    Block* last = first;
-    while (j < dirty_numbers_.size() && j - i < kMaxRunBlocks &&
-           dirty_numbers_[j] == last->number + 1 && last->valid == kBlockSize) {
-      Block* next = find(dirty_numbers_[j]);
+    run[0] = find(dirty_numbers_[i]);
+    const std::int64_t at = run[0]->number * kBlock + run[0]->dirty_begin;
+    std::size_t blocks = 1;
+    while (i + blocks < dirty_numbers_.size() && blocks < kMaxRunBlocks &&
+           dirty_numbers_[i + blocks] == run[blocks - 1]->number + 1 &&
+           run[blocks - 1]->valid == kBlockSize) {
+      Block* next = find(dirty_numbers_[i + blocks]);
       if (next->number * kBlock + next->dirty_end - at > static_cast<std::int64_t>(kMaxWriteRun)) {
         break;
       }
-      last = next;
-      ++j;
+      run[blocks++] = next;
     }
     // Straight out of the blocks, one buffer per stretch of them that lies in a row in memory.
     std::size_t count = 0;
     std::size_t length = 0;
-    for (std::size_t r = i; r < j; ++r) {
-      Block* block = r == i ? first : find(dirty_numbers_[r]);
-      const std::size_t from = r == i ? block->dirty_begin : 0;
-      const std::size_t to = r + 1 == j ? block->dirty_end : kBlockSize;
-      append_piece(buffers.data(), count, block->data + from, to - from);
+    for (std::size_t r = 0; r < blocks; ++r) {
+      const std::size_t from = r == 0 ? run[r]->dirty_begin : 0;
+      const std::size_t to = r + 1 == blocks ? run[r]->dirty_end : kBlockSize;
+      append_piece(buffers.data(), count, run[r]->data + from, to - from);
       length += to - from;
     }
     const bool written = write_vectored(c_, buffers.data(), count, at);
     disk_size_ = std::max(disk_size_, at + static_cast<std::int64_t>(length));
-    for (std::size_t r = i; r < j; ++r) {
-      Block* block = find(dirty_numbers_[r]);
+    for (std::size_t r = 0; r < blocks; ++r) {
+      Block* block = run[r];
       block->dirty_begin = block->dirty_end = 0;
       // What the file holds of a run whose write failed is not known: its blocks go, and a
       // later read sees whatever the file has.
       if (!written) drop(*block);
     }
     ok = ok && written;
-    i = j;
+    i += blocks;
   }
   dirty_numbers_.clear();
   return ok;
