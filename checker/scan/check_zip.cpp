@@ -32,14 +32,16 @@ std::int16_t check_zip(ScanContext& ctx, std::string_view path, ScanMode mode) {
   std::vector<std::int32_t> sizes;   // one array for every member's lookup
   while (walker.next(member)) {
     // The stored name may hold any bytes; a NUL ends it, as it ended the C string it once was.
-    const std::string name = member.name.substr(0, member.name.find('\0'));
+    // A view of the member's own name: nothing is copied per member.
+    const std::string_view name =
+        std::string_view(member.name).substr(0, member.name.find('\0'));
     ++c.processed;
     if (c.processed % 9 == 0) show_processed(con, c.processed);
     const bool exe = mode_counts_exes(mode) && is_exe_name(name, ctx.config);
     if (exe) ++c.exes;
     if (c.processed % 9 == 0) {
       con.gotoxy(name_column, kFileRow);
-      con.cputs(screen_safe(std::string_view(name).substr(0, 60)));
+      con.cputs(screen_safe(name.substr(0, 60)));
       blank_to_line_end(con, kFileRow);
     }
 

@@ -135,7 +135,9 @@ bool ZipCentralWalker::next(ZipMember& member) {
     done_ = true;
     return false;
   }
-  ZipMember out;
+  // From here on the member is returned: it is filled in place, so its name keeps the
+  // memory it had for the member before.
+  ZipMember& out = member;
   out.header_offset = position_;
   out.crc = le32(&h[16]);
   out.recorded_size = le32(&h[24]);
@@ -171,7 +173,6 @@ bool ZipCentralWalker::next(ZipMember& member) {
   }
   out.truncated = truncated;
   done_ = truncated;
-  member = std::move(out);
   ++count_;
   return true;
 }

@@ -63,6 +63,22 @@ TEST_F(CheckZip, KnownMembersAreDuplicatesAndLoggedWithTheArchive) {
   EXPECT_EQ(con.screen().row_text(11, 22, 22), "3");
 }
 
+TEST_F(CheckZip, AStoredNameEndsAtItsFirstNul) {
+  // As the C string it once was: the extension that counts is the one before the NUL, and
+  // the log and the screen show the name up to it, member after member.
+  const std::string cut = std::string("SETUP.EXE") + '\0' + "X.TXT";
+  const std::vector<ZipFixtureMember> members = {{cut, "one"}, {"A.TXT", "two"}, {cut, "three"}};
+  write_file("C:\\UP\\NUL.ZIP", make_zip(members));
+  ScanContext ctx = context();
+  EXPECT_EQ(check_zip(ctx, "C:\\UP\\NUL.ZIP", MODE_ANY), 0);
+  EXPECT_EQ(counters, (ScanCounters{3, 2, 0, 0}));
+  counters = {};
+  EXPECT_EQ(check_zip(ctx, "C:\\UP\\NUL.ZIP", MODE_ANY), 0);
+  EXPECT_EQ(counters, (ScanCounters{3, 2, 3, 2}));
+  EXPECT_NE(log_text().find("Dupe: C:\\UP\\NUL.ZIP -> SETUP.EXE\r"), std::string::npos) << log_text();
+  EXPECT_EQ(log_text().find("X.TXT"), std::string::npos) << log_text();
+}
+
 TEST_F(CheckZip, ArchiveWithACommentIsFound) {
   write_file("C:\\UP\\C.ZIP", make_zip(numbered_members(2, "comment"), std::string(5000, 'c')));
   ScanContext ctx = context();

@@ -279,6 +279,25 @@ TEST_F(ZipCentralZip64, MemberSizeFromTheExtraField) {
   }
 }
 
+TEST_F(ZipCentralZip64, EachMemberOfOneWalkHasItsOwnFields) {
+  // The walker fills one member over and over: a long name, a size from the ZIP64 block
+  // and a truncation never carry over to the member after.
+  ZipEntry big{"A/LONG/DIRECTORY/NAME/OF/A/MEMBER.BIN", "12345"};
+  big.size = 0xFFFFFFFFu;
+  big.extra = zip64_size_extra(5);
+  ZipEntry plain{"B", "xy"};
+  const ZipWalk walk = walk_zip_bytes(*this, build_zip({big, plain}).bytes);
+  ASSERT_EQ(walk.members.size(), 2u);
+  EXPECT_EQ(walk.members[0].name, big.name);
+  EXPECT_EQ(walk.members[0].size, 5u);
+  EXPECT_EQ(walk.members[1].name, "B");
+  EXPECT_EQ(walk.members[1].recorded_size, 2u);
+  EXPECT_EQ(walk.members[1].size, 2u);
+  EXPECT_EQ(walk.members[1].crc, reference_crc32("xy"));
+  EXPECT_GT(walk.members[1].header_offset, walk.members[0].header_offset);
+  EXPECT_FALSE(walk.members[1].truncated);
+}
+
 // Archives made by Debian's zip (installed by tools/deps.sh).
 class ZipToolTest : public ScanTest {
  protected:
