@@ -1,8 +1,11 @@
 // FileStream's two buffering backends against stdio over a 10 MB file: random 1-5 byte reads
 // and 4-500 byte writes anywhere in the file (the duplicate store's jumps between buckets),
-// and a front-to-back read in 512-byte pieces (a copy). Each iteration opens the file, runs
-// the steps and closes it, so the write-back at the close is counted. stdio (fseek +
-// fread/fwrite on one FILE*) is the reference measured in the same run.
+// a front-to-back read in 512-byte pieces (a copy), and one byte changed in every 4 KiB block
+// in a scattered order (a run that changes nearly every block of a store: each block loaded
+// by a jump, so the held blocks lie in no order in memory, and all of them written back at
+// the close). Each iteration opens the file, runs the steps and closes it, so the write-back
+// at the close is counted. stdio (fseek + fread/fwrite on one FILE*) is the reference
+// measured in the same run.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -62,7 +65,15 @@ const std::vector<Step>& random_steps() {
   return steps;
 }
 
-void run_stream(benchmark::State& state, bool held, bool random) {
+enum class Work { random, read_through, every_block };
+
+// Block numbers of the file in a scattered order (a stride prime to the count).
+long scattered_block(long i) {
+  constexpr long kBlocks = kFileSize / 4096;
+  return (i * 7919) % kBlocks;
+}
+
+void run_stream(benchmark::State& state, bool held, Work work) {
   TempFile file;
   unsigned char bytes[512] = {1, 2, 3, 4};
   long items = 0;
@@ -74,7 +85,7 @@ void run_stream(benchmark::State& state, bool held, bool random) {
       state.SkipWithError("open failed");
       return;
     }
-    if (random) {
+    if (work == Work::random) {
       for (const Step& s : random_steps()) {
         stream.seek(s.offset);
         if (s.write) {
@@ -84,6 +95,12 @@ void run_stream(benchmark::State& state, bool held, bool random) {
         }
       }
       items += static_cast<long>(random_steps().size());
+    } else if (work == Work::every_block) {
+      for (long i = 0; i < kFileSize / 4096; ++i) {
+        stream.seek(scattered_block(i) * 4096 + 10);
+        stream.write(bytes, 1);
+        ++items;
+      }
     } else {
       while (std::size_t n = stream.read(bytes, sizeof bytes)) {
         benchmark::DoNotOptimize(n);
@@ -95,13 +112,13 @@ void run_stream(benchmark::State& state, bool held, bool random) {
   state.SetItemsProcessed(items);
 }
 
-void run_stdio(benchmark::State& state, bool random) {
+void run_stdio(benchmark::State& state, Work work) {
   TempFile file;
   unsigned char bytes[512] = {1, 2, 3, 4};
   long items = 0;
   for (auto _ : state) {
     std::FILE* f = std::fopen(file.path.c_str(), "r+b");
-    if (random) {
+    if (work == Work::random) {
       for (const Step& s : random_steps()) {
         std::fseek(f, s.offset, SEEK_SET);
         if (s.write) {
@@ -111,6 +128,12 @@ void run_stdio(benchmark::State& state, bool random) {
         }
       }
       items += static_cast<long>(random_steps().size());
+    } else if (work == Work::every_block) {
+      for (long i = 0; i < kFileSize / 4096; ++i) {
+        std::fseek(f, scattered_block(i) * 4096 + 10, SEEK_SET);
+        std::fwrite(bytes, 1, 1, f);
+        ++items;
+      }
     } else {
       while (std::size_t n = std::fread(bytes, 1, sizeof bytes, f)) {
         benchmark::DoNotOptimize(n);
@@ -122,12 +145,19 @@ void run_stdio(benchmark::State& state, bool random) {
   state.SetItemsProcessed(items);
 }
 
-void BM_RandomHeld(benchmark::State& state) { run_stream(state, true, true); }
-void BM_RandomWindows(benchmark::State& state) { run_stream(state, false, true); }
-void BM_RandomStdio(benchmark::State& state) { run_stdio(state, true); }
-void BM_ReadThroughHeld(benchmark::State& state) { run_stream(state, true, false); }
-void BM_ReadThroughWindows(benchmark::State& state) { run_stream(state, false, false); }
-void BM_ReadThroughStdio(benchmark::State& state) { run_stdio(state, false); }
+void BM_RandomHeld(benchmark::State& state) { run_stream(state, true, Work::random); }
+void BM_RandomWindows(benchmark::State& state) { run_stream(state, false, Work::random); }
+void BM_RandomStdio(benchmark::State& state) { run_stdio(state, Work::random); }
+void BM_ReadThroughHeld(benchmark::State& state) { run_stream(state, true, Work::read_through); }
+void BM_ReadThroughWindows(benchmark::State& state) {
+  run_stream(state, false, Work::read_through);
+}
+void BM_ReadThroughStdio(benchmark::State& state) { run_stdio(state, Work::read_through); }
+void BM_EveryBlockHeld(benchmark::State& state) { run_stream(state, true, Work::every_block); }
+void BM_EveryBlockWindows(benchmark::State& state) {
+  run_stream(state, false, Work::every_block);
+}
+void BM_EveryBlockStdio(benchmark::State& state) { run_stdio(state, Work::every_block); }
 
 BENCHMARK(BM_RandomHeld)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RandomWindows)->Unit(benchmark::kMillisecond);
@@ -135,6 +165,9 @@ BENCHMARK(BM_RandomStdio)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadThroughHeld)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadThroughWindows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadThroughStdio)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EveryBlockHeld)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EveryBlockWindows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EveryBlockStdio)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
