@@ -62,7 +62,13 @@ std::string log_no_central_dir(std::string_view path) {
 std::string log_dupe(std::string_view path) { return "\r\nDupe: " + std::string(path); }
 
 std::string log_dupe_in_zip(std::string_view archive, std::string_view member) {
-  return "\r\nDupe: " + std::string(archive) + " -> " + std::string(member);
+  // One entry per known member of an upload: built in one allocation, not one per piece.
+  constexpr std::string_view kHead = "\r\nDupe: ";
+  constexpr std::string_view kArrow = " -> ";
+  std::string entry;
+  entry.reserve(kHead.size() + archive.size() + kArrow.size() + member.size());
+  entry.append(kHead).append(archive).append(kArrow).append(member);
+  return entry;
 }
 
 std::string log_lookup_failure() { return "\r\nDatabase read access timeout"; }
