@@ -1,7 +1,6 @@
 #include "tests/support/power_cut_host.h"
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,7 +26,9 @@ std::string read_whole(const fs::path& path) {
 }  // namespace
 
 PowerCutHost::PowerCutHost(HostCalls& inner, std::string directory, std::string boot_id)
-    : ForwardingHostCalls(inner), directory_(fs::path(directory).lexically_normal().string()) {
+    : ForwardingHostCalls(inner),
+      directory_(fs::path(directory).lexically_normal().string()),
+      boot_id_(std::move(boot_id)) {
   while (directory_.size() > 1 && directory_.back() == '/') directory_.pop_back();
   std::error_code ec;
   for (const fs::directory_entry& entry : fs::directory_iterator(directory_, ec)) {
@@ -39,23 +40,6 @@ PowerCutHost::PowerCutHost(HostCalls& inner, std::string directory, std::string 
     inodes_.push_back(std::move(inode));
   }
   durable_names_ = names_;
-  // The boot id lives in a file of its own outside the directory, so that it is never part
-  // of the disk being modelled.
-  const char* tmp = ::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vx-power-boot-XXXXXX";
-  const int fd = mkstemp(pattern.data());
-  if (fd >= 0) {
-    const std::string line = boot_id + "\n";
-    if (::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) note("boot id file");
-    ::close(fd);
-    boot_file_ = pattern;
-  } else {
-    note("boot id file");
-  }
-}
-
-PowerCutHost::~PowerCutHost() {
-  if (!boot_file_.empty()) ::unlink(boot_file_.c_str());
 }
 
 std::string PowerCutHost::watched_name(const char* path, bool* is_directory) const {
@@ -121,7 +105,21 @@ void PowerCutHost::apply_truncate(int id, std::int64_t length) {
 }
 
 int PowerCutHost::open(const char* path, int flags, mode_t mode) {
-  if (std::strcmp(path, BOOT_ID_PATH) == 0) return inner().open(boot_file_.c_str(), flags, mode);
+  if (std::strcmp(path, BOOT_ID_PATH) == 0) {
+    // The id comes out of a pipe that holds it and its line end, then ends: no file is made
+    // for it, so none is left behind by a child that ends at a cut.
+    int ends[2];
+    if (::pipe(ends) != 0) return -1;
+    const std::string line = boot_id_ + "\n";
+    const bool written = ::write(ends[1], line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    ::close(ends[1]);
+    if (!written) {
+      ::close(ends[0]);
+      errno = EIO;
+      return -1;
+    }
+    return ends[0];
+  }
   bool is_directory = false;
   const std::string name = watched_name(path, &is_directory);
   if (is_directory) {

@@ -54,7 +54,6 @@ class PowerCutHost : public ForwardingHostCalls {
  public:
   // Watches `directory` (a host path); its regular files as they are now count as synced.
   PowerCutHost(HostCalls& inner, std::string directory, std::string boot_id);
-  ~PowerCutHost() override;
   PowerCutHost(const PowerCutHost&) = delete;
   PowerCutHost& operator=(const PowerCutHost&) = delete;
 
@@ -114,7 +113,7 @@ class PowerCutHost : public ForwardingHostCalls {
   void note(const std::string& what) { unmodelled_.push_back(what); }
 
   std::string directory_;
-  std::string boot_file_;
+  std::string boot_id_;
   std::vector<Inode> inodes_;
   std::map<std::string, int> names_;           // now
   std::map<std::string, int> durable_names_;   // at the directory's last fsync

@@ -1,4 +1,4 @@
-// Power cuts during a run's close and during the open after it (which finishes that run),
+// Power cuts during a run, its close and the open after it (which finishes that run),
 // drawn from a model of what a disk keeps of unsynced writes (tests/support/power_cut_host.h):
 // after the reboot the open finds a store that verifies and that is exactly the store before
 // the cut run or after it, never a mix; and a run whose close returned and whose next open
@@ -217,12 +217,13 @@ class StorePowerCut : public StoreTest {
     return log_[static_cast<std::size_t>(n - 1)];
   }
 
-  // Cuts the power at every change of run `target`'s close (1-based) and of the next open,
-  // and once that open has returned; each with the model's two ends and a few random picks.
-  // `from_the_start`: from the first change of all (the first run's open) instead.
+  // Cuts the power at every change of run `target` (1-based) once its open has returned (a
+  // doubling writes the journal and replaces DUPE.IXX while the run stores), of its close and
+  // of the next open, and once that open has returned; each with the model's two ends and a
+  // few random picks. `from_the_start`: from the first change of all (the first run's open).
   void cut_everywhere_around(int target, bool from_the_start = false) {
     const auto index = static_cast<std::size_t>(target - 1);
-    const long first = from_the_start ? 1 : marks_.close_start[index] + 1;
+    const long first = from_the_start ? 1 : marks_.open_end[index] + 1;
     const long last = marks_.open_end[index + 1] + 1;
     ASSERT_GT(last - first, 6);
     int kept = 0;
