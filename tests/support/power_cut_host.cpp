@@ -139,7 +139,8 @@ int PowerCutHost::open(const char* path, int flags, mode_t mode) {
     if ((flags & O_TRUNC) && (flags & O_ACCMODE) != O_RDONLY) apply_truncate(id, 0);
   } else {
     struct stat st;
-    if (inner().fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) note("open of an unknown entry " + name);
+    if (!(flags & O_CREAT) || inner().fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+      note("open of an entry the model does not know: " + name);
     id = static_cast<int>(inodes_.size());
     inodes_.emplace_back();
     names_[name] = id;

@@ -9,13 +9,16 @@
 //    the length at its last fsync or the current one. A page beyond the kept length is gone;
 //    a page inside it that was not kept reads as it was at the fsync (zeros beyond the old
 //    length). This is harsher than ext4's ordered mode, which never shows a longer file
-//    without its data: a store that is sound here is sound there.
+//    without its data: a store that is sound here is sound there. A page never shows bytes
+//    that no write put in this file (stale blocks of a file deleted or cut before): ordered
+//    mode promises that much too.
 //  - The directory: its names at its last fsync, plus a prefix, in order, of the creates,
 //    renames, links and unlinks since. ext4 commits metadata through one journal in the order
 //    the calls were made, so a later name change never reaches the disk without an earlier
 //    one; a fsync of a file makes its bytes durable but not its name (only a fsync of the
 //    directory does, as POSIX promises no more).
-//  - Nothing is synced for real: fsync only moves the model's line, so the tests stay fast.
+//  - Nothing is synced for real: fsync only moves the model's line (and does nothing outside
+//    the directory), so the tests stay fast.
 //
 // Use: install it (HostCallsScope) in a forked child over a directory whose files count as
 // on disk, arm it to cut before its Nth change; at that call the child's files are replaced

@@ -4,6 +4,12 @@
 // the cut run or after it, never a mix; and a run whose close returned and whose next open
 // finished is never lost. The runs follow each other as the checker's do, each journal
 // written over the blocks of the one retired before it (DUPE.JN~).
+//
+// The model, in short: a file keeps what it held at its last fsync plus any of the 4 KiB
+// pages written since, with its old or its new length; the directory keeps its names at its
+// last fsync plus a prefix of the name changes since, in order, as ext4's journal commits
+// them. Each cut point is tried with the two ends (nothing unsynced kept; everything kept, as
+// after a kill) and a few seeded picks in between.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
