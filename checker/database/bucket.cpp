@@ -16,7 +16,10 @@ bool SizeLists::append_list(std::span<const std::uint32_t> sizes) {
 }
 
 bool SizeLists::push_back(int i, std::uint32_t size) {
-  if (i < 0 || i >= lists_ || count(i) >= MAX_SIZES_PER_KEY) return false;
+  const std::size_t had = count(i);
+  if (i < 0 || i >= lists_ || had >= MAX_SIZES_PER_KEY) return false;
+  if (had == 1) ++not_one_;
+  if (had == 0) --not_one_;
   // The array holds 127 sizes for each of the 50 keys, so while list i is short of 127
   // there is room for one more: the later lists move up by one.
   std::uint32_t* const data = data_.data();
@@ -29,6 +32,7 @@ bool SizeLists::push_back(int i, std::uint32_t size) {
 void SizeLists::erase_list(int i) {
   if (i < 0 || i >= lists_) return;
   const std::uint16_t n = static_cast<std::uint16_t>(start_[i + 1] - start_[i]);
+  if (n != 1) --not_one_;
   std::uint32_t* const data = data_.data();
   std::copy(data + start_[i + 1], data + start_[lists_], data + start_[i]);
   for (int j = i + 1; j < lists_; ++j) start_[j] = static_cast<std::uint16_t>(start_[j + 1] - n);

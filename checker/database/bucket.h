@@ -31,8 +31,10 @@ class SizeLists {
     return {data_.data() + start_[i], data_.data() + start_[i + 1]};
   }
   std::size_t count(int i) const { return (*this)[i].size(); }
-  // Whether each of the first k lists (k <= lists()) holds exactly one size.
+  // Whether each of the first k lists (k <= lists()) holds exactly one size; for all the
+  // lists, known without looking at them.
   bool one_each(int k) const {
+    if (k == lists_) return not_one_ == 0;
     bool all = true;
     for (int i = 0; i <= k; ++i) all &= start_[i] == i;
     return all;
@@ -41,7 +43,10 @@ class SizeLists {
   const std::uint32_t* first_size() const { return data_.data(); }
   // Sizes in the first k lists together.
   std::size_t total(int k) const { return start_[k < lists_ ? k : lists_]; }
-  void clear() { lists_ = 0; }
+  void clear() {
+    lists_ = 0;
+    not_one_ = 0;
+  }
   // Adds the list of the next key (lists() grows by one). false, and nothing changed, when
   // there are BUCKET_CAPACITY lists already or the list is longer than MAX_SIZES_PER_KEY.
   bool append_list(std::span<const std::uint32_t> sizes);
@@ -56,16 +61,19 @@ class SizeLists {
   void commit_list(std::size_t n) {
     start_[lists_ + 1] = static_cast<std::uint16_t>(start_[lists_] + n);
     ++lists_;
+    if (n != 1) ++not_one_;
   }
   // For read_bucket, on empty lists: the first n sizes at next_list_data() become n lists
   // of one size each. n <= BUCKET_CAPACITY.
   void commit_lists_of_one(int n) {
     for (int i = 0; i <= n; ++i) start_[i] = static_cast<std::uint16_t>(i);
     lists_ = n;
+    not_one_ = 0;
   }
 
  private:
   int lists_ = 0;
+  int not_one_ = 0;   // lists whose count is not 1
   std::array<std::uint16_t, BUCKET_CAPACITY + 1> start_{};   // list i: start_[i]..start_[i+1]
   std::vector<std::uint32_t> data_;
 };

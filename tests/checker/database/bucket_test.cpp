@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <span>
 #include <vector>
 
@@ -126,6 +127,41 @@ TEST(SizeLists, HoldFiftyFullListsAndNoMore) {
     ASSERT_EQ(as_vector(lists[i]), want) << "list " << i;
   }
   EXPECT_EQ(lists.total(BUCKET_CAPACITY), std::size_t{BUCKET_CAPACITY} * MAX_SIZES_PER_KEY);
+}
+
+}  // namespace
+}  // namespace vx
+
+namespace vx {
+namespace {
+
+TEST(SizeLists, KnowsWhetherEveryListHoldsOneSizeOverRandomUse) {
+  // The answer for all lists is kept as the lists change; it must be what a look at every
+  // list gives.
+  std::mt19937 random(4242);
+  SizeLists lists;
+  for (int step = 0; step < 20000; ++step) {
+    const int op = static_cast<int>(random() % 10);
+    if (op < 4 && lists.lists() < BUCKET_CAPACITY) {
+      const Sizes sizes(random() % 4 == 0 ? random() % 3 : 1, 7u);
+      ASSERT_TRUE(lists.append_list(sizes));
+    } else if (op < 7 && lists.lists() > 0) {
+      (void)lists.push_back(static_cast<int>(random() % lists.lists()), 9u);
+    } else if (op < 9 && lists.lists() > 0) {
+      lists.erase_list(static_cast<int>(random() % lists.lists()));
+    } else if (random() % 20 == 0) {
+      lists.clear();
+    }
+    bool every_one = true;
+    for (int i = 0; i < lists.lists(); ++i) every_one = every_one && lists.count(i) == 1;
+    ASSERT_EQ(lists.one_each(lists.lists()), every_one) << "step " << step;
+    if (lists.lists() > 1) {
+      const int k = lists.lists() - 1;
+      bool first_k = true;
+      for (int i = 0; i < k; ++i) first_k = first_k && lists.count(i) == 1;
+      ASSERT_EQ(lists.one_each(k), first_k) << "step " << step;
+    }
+  }
 }
 
 }  // namespace
