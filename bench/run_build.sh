@@ -11,6 +11,9 @@ runs=${3:-10}
 
 run_install "$build"
 "$GEN" tree "$W/TREE" "$files"
+# The new tree is then written out (sync): a board's file area is not 2.5 GB of unwritten
+# pages, and their writing would otherwise run under the timed runs of all three commands.
+sync
 
 # The run must do the whole job before its time means anything.
 run_checker 'C:\TREE'
