@@ -21,7 +21,8 @@ namespace {
 using Blocks = std::vector<FreeBlock>;
 
 struct ReferenceList {
-  Blocks list;   // list order
+  Blocks list;                  // list order
+  bool drop_touching = false;   // the damaged-store rule (CheckedReference)
 
   void append_loaded(FreeBlock b) {
     // Loaded entries keep file order; the model is only fed valid, sorted files.
@@ -46,6 +47,9 @@ struct ReferenceList {
         absorbed = true;
       }
     }
+    if (drop_touching)
+      for (const FreeBlock& b : list)
+        if (b.offset == offset || b.offset + b.length == offset + length) return;   // dropped
     // At the head if the head is longer; otherwise after the last one not longer.
     std::size_t at = 0;
     for (std::size_t i = 0; i < list.size(); ++i)
@@ -202,42 +206,7 @@ TEST(FreeListModel, LoadTakesWhatAppendingEntryByEntryTakes) {
 // The reference with the list's rule for a damaged store: after the merge, a stretch that
 // begins or ends where one in the list does is dropped.
 struct CheckedReference : ReferenceList {
-  void add(std::int32_t offset, std::int32_t length) {
-    if (length <= 0) return;
-    for (bool absorbed = true; absorbed;) {
-      absorbed = false;
-      for (std::size_t i = 0; i < list.size();) {
-        const FreeBlock b = list[i];
-        if (b.offset == offset + length) {
-          length += b.length;
-        } else if (b.offset + b.length == offset) {
-          offset = b.offset;
-          length += b.length;
-        } else {
-          ++i;
-          continue;
-        }
-        list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-        absorbed = true;
-      }
-    }
-    for (const FreeBlock& b : list)
-      if (b.offset == offset || b.offset + b.length == offset + length) return;   // dropped
-    std::size_t at = 0;
-    for (std::size_t i = 0; i < list.size(); ++i)
-      if (list[i].length <= length) at = i + 1;
-    list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), {offset, length});
-  }
-  std::optional<std::int32_t> take_fit(std::int32_t length) {
-    for (std::size_t i = 0; i < list.size(); ++i) {
-      if (list[i].length < length) continue;
-      const FreeBlock b = list[i];
-      list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-      add(b.offset + length, b.length - length);
-      return b.offset;
-    }
-    return std::nullopt;
-  }
+  CheckedReference() { drop_touching = true; }
 };
 
 TEST(FreeListModel, AgreesWithTheReferenceWhenSpaceIsFreedTwice) {
