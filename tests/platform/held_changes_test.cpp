@@ -16,6 +16,7 @@
 
 #include "platform/file_stream.h"
 #include "platform/host_calls.h"
+#include "tests/support/chopping_host.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/temp_drive.h"
 
@@ -384,48 +385,6 @@ TEST_F(Held, AFailingPwriteAtCloseIsAWriteFault) {
   EXPECT_EQ(read_file("C:\\H.BIN"), pattern(100));
 }
 
-// Moves at most 1000 bytes per read or write at an offset, whether of one buffer or of several,
-// and makes every third call fail with EINTR first; counts the calls of several buffers.
-class ChoppingHost : public ForwardingHostCalls {
- public:
-  ChoppingHost() : ForwardingHostCalls(posix_host()) {}
-  ssize_t pread(int fd, void* b, size_t n, off_t o) override {
-    return interrupted() ? -1 : ForwardingHostCalls::pread(fd, b, std::min<size_t>(n, 1000), o);
-  }
-  ssize_t pwrite(int fd, const void* b, size_t n, off_t o) override {
-    return interrupted() ? -1 : ForwardingHostCalls::pwrite(fd, b, std::min<size_t>(n, 1000), o);
-  }
-  ssize_t preadv(int fd, const struct iovec* v, int c, off_t o) override {
-    if (interrupted()) return -1;
-    std::vector<iovec> part = chop(v, c);
-    return ForwardingHostCalls::preadv(fd, part.data(), static_cast<int>(part.size()), o);
-  }
-  ssize_t pwritev(int fd, const struct iovec* v, int c, off_t o) override {
-    if (interrupted()) return -1;
-    std::vector<iovec> part = chop(v, c);
-    return ForwardingHostCalls::pwritev(fd, part.data(), static_cast<int>(part.size()), o);
-  }
-  int vectored = 0;
-
- private:
-  bool interrupted() {
-    if (++calls_ % 3 != 0) return false;
-    errno = EINTR;
-    return true;
-  }
-  std::vector<iovec> chop(const struct iovec* v, int c) {
-    ++vectored;
-    std::vector<iovec> part;
-    std::size_t left = 1000;
-    for (int i = 0; i < c && left > 0; ++i) {
-      part.push_back({v[i].iov_base, std::min<std::size_t>(v[i].iov_len, left)});
-      left -= part.back().iov_len;
-    }
-    return part;
-  }
-  int calls_ = 0;
-};
-
 // A host that moves part of a transfer, or is interrupted, is asked again for the rest: a read
 // on through the file and a write-back of long runs of blocks, whose slots lie all over
 // memory after a small limit dropped and took them again, still give every byte.
@@ -435,7 +394,7 @@ TEST_F(Held, ShortAndInterruptedTransfersAreContinued) {
   std::string model = before;
   FileStream f;
   open_held(f, with_hook([] { return true; }, 40 * kBlock));
-  ChoppingHost chopping;
+  test::ChoppingHost chopping(1000);
   HostCallsScope scope(chopping);
   // Jumps all over the file first, so that the slots are handed out and dropped in no order.
   for (std::int64_t b = 0; b < 100; ++b) {
@@ -454,7 +413,7 @@ TEST_F(Held, ShortAndInterruptedTransfersAreContinued) {
   model.resize(95 * kBlock);
   model += change;
   ASSERT_EQ(f.close(), DosError::ok);
-  EXPECT_GT(chopping.vectored, 0) << "runs of blocks went out in calls of several buffers";
+  EXPECT_GT(chopping.vectored_calls, 0) << "runs of blocks went out in calls of several buffers";
   EXPECT_TRUE(read_file("C:\\H.BIN") == model);
 }
 

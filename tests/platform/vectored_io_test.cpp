@@ -15,61 +15,13 @@
 #include <vector>
 
 #include "platform/host_calls.h"
+#include "tests/support/chopping_host.h"
 #include "tests/support/temp_drive.h"
 
 namespace vx {
 namespace {
 
-// Moves at most `chunk` bytes per call (0: no limit), makes every third call fail with EINTR
-// before it moves anything, and keeps the largest number of buffers it was handed at once.
-class ChoppingHost : public ForwardingHostCalls {
- public:
-  explicit ChoppingHost(std::size_t chunk) : ForwardingHostCalls(posix_host()), chunk_(chunk) {}
-  ssize_t pread(int fd, void* b, size_t n, off_t o) override {
-    if (interrupted()) return -1;
-    ++single_calls;
-    return ForwardingHostCalls::pread(fd, b, cut(n), o);
-  }
-  ssize_t pwrite(int fd, const void* b, size_t n, off_t o) override {
-    if (interrupted()) return -1;
-    ++single_calls;
-    return ForwardingHostCalls::pwrite(fd, b, cut(n), o);
-  }
-  ssize_t preadv(int fd, const struct iovec* v, int c, off_t o) override {
-    if (interrupted()) return -1;
-    std::vector<iovec> part = chop(v, c);
-    return ForwardingHostCalls::preadv(fd, part.data(), static_cast<int>(part.size()), o);
-  }
-  ssize_t pwritev(int fd, const struct iovec* v, int c, off_t o) override {
-    if (interrupted()) return -1;
-    std::vector<iovec> part = chop(v, c);
-    return ForwardingHostCalls::pwritev(fd, part.data(), static_cast<int>(part.size()), o);
-  }
-  int single_calls = 0;
-  int vectored_calls = 0;
-  int most_buffers = 0;
-
- private:
-  bool interrupted() {
-    if (++calls_ % 3 != 0) return false;
-    errno = EINTR;
-    return true;
-  }
-  std::size_t cut(std::size_t n) const { return chunk_ == 0 ? n : std::min(n, chunk_); }
-  std::vector<iovec> chop(const struct iovec* v, int c) {
-    ++vectored_calls;
-    most_buffers = std::max(most_buffers, c);
-    std::vector<iovec> part;
-    std::size_t left = chunk_ == 0 ? SIZE_MAX : chunk_;
-    for (int i = 0; i < c && left > 0; ++i) {
-      part.push_back({v[i].iov_base, std::min(v[i].iov_len, left)});
-      left -= part.back().iov_len;
-    }
-    return part;
-  }
-  std::size_t chunk_;
-  int calls_ = 0;
-};
+using test::ChoppingHost;
 
 // Fails every vectored call with `error_number`, or makes it move nothing when that is 0.
 class RefusingHost : public ForwardingHostCalls {
