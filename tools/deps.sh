@@ -9,6 +9,8 @@ packages=(
   cmake g++ make pkg-config libgtest-dev libgmock-dev libncurses-dev
   # tests: a real terminal, real archivers and dearchivers
   tmux zip unzip arj lhasa unar 7zip
+  # tests and terminals: terminfo descriptions beyond the base set (alacritty, kitty, ...)
+  ncurses-term
   # tests: a second reader of the written RAR and LZH archives (Debian's 7-Zip reads no RAR)
   libarchive-tools
 )
