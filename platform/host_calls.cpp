@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/uio.h>
 #include <sys/wait.h>
@@ -71,6 +72,13 @@ int PosixHostCalls::poll(struct pollfd* fds, nfds_t n, int timeout_ms) {
 int PosixHostCalls::clock_gettime(clockid_t clock, struct timespec* t) {
   return ::clock_gettime(clock, t);
 }
+int PosixHostCalls::tcgetattr(int fd, struct termios* modes) { return ::tcgetattr(fd, modes); }
+int PosixHostCalls::tcsetattr(int fd, int when, const struct termios* modes) {
+  return ::tcsetattr(fd, when, modes);
+}
+int PosixHostCalls::tcgetwinsize(int fd, struct winsize* size) {
+  return ::ioctl(fd, TIOCGWINSZ, size);
+}
 int PosixHostCalls::dup(int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); }
 int PosixHostCalls::dup2(int fd, int target) { return ::dup2(fd, target); }
 int PosixHostCalls::pipe2(int fds[2], int flags) { return ::pipe2(fds, flags); }
@@ -91,6 +99,7 @@ int PosixHostCalls::sigaction(int signal, const struct sigaction* action,
                               struct sigaction* old) {
   return ::sigaction(signal, action, old);
 }
+int PosixHostCalls::raise(int signal) { return ::raise(signal); }
 void* PosixHostCalls::mmap(void* address, size_t length, int protection, int flags, int fd,
                            off_t offset) {
   return ::mmap(address, length, protection, flags, fd, offset);

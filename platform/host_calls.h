@@ -12,11 +12,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/types.h>
 #include <sys/uio.h>
+#include <termios.h>
 #include <time.h>
 
 #include <cstddef>
@@ -72,6 +74,11 @@ class HostCalls {
   virtual int isatty(int fd) = 0;
   virtual int poll(struct pollfd* fds, nfds_t n, int timeout_ms) = 0;
   virtual int clock_gettime(clockid_t clock, struct timespec* t) = 0;
+  // A terminal's modes, and its size in rows and columns (tcgetwinsize is the ioctl
+  // TIOCGWINSZ: -1 with ENOTTY when the descriptor is no terminal).
+  virtual int tcgetattr(int fd, struct termios* modes) = 0;
+  virtual int tcsetattr(int fd, int when, const struct termios* modes) = 0;
+  virtual int tcgetwinsize(int fd, struct winsize* size) = 0;
   // Processes and descriptors, for running a child program.
   virtual int dup(int fd) = 0;
   virtual int dup2(int fd, int target) = 0;
@@ -84,6 +91,7 @@ class HostCalls {
   virtual int setpgid(pid_t pid, pid_t group) = 0;
   virtual int close_range(unsigned first, unsigned last, int flags) = 0;
   virtual int sigaction(int signal, const struct sigaction* action, struct sigaction* old) = 0;
+  virtual int raise(int signal) = 0;
   // Memory mappings, for the slabs that hold a held stream's blocks.
   virtual void* mmap(void* address, size_t length, int protection, int flags, int fd,
                      off_t offset) = 0;
@@ -133,6 +141,9 @@ class PosixHostCalls : public HostCalls {
   int isatty(int fd) override;
   int poll(struct pollfd* fds, nfds_t n, int timeout_ms) override;
   int clock_gettime(clockid_t clock, struct timespec* t) override;
+  int tcgetattr(int fd, struct termios* modes) override;
+  int tcsetattr(int fd, int when, const struct termios* modes) override;
+  int tcgetwinsize(int fd, struct winsize* size) override;
   int dup(int fd) override;
   int dup2(int fd, int target) override;
   int pipe2(int fds[2], int flags) override;
@@ -144,6 +155,7 @@ class PosixHostCalls : public HostCalls {
   int setpgid(pid_t pid, pid_t group) override;
   int close_range(unsigned first, unsigned last, int flags) override;
   int sigaction(int signal, const struct sigaction* action, struct sigaction* old) override;
+  int raise(int signal) override;
   void* mmap(void* address, size_t length, int protection, int flags, int fd,
              off_t offset) override;
   int munmap(void* address, size_t length) override;
@@ -203,6 +215,11 @@ class ForwardingHostCalls : public HostCalls {
   int clock_gettime(clockid_t c, struct timespec* t) override {
     return inner_.clock_gettime(c, t);
   }
+  int tcgetattr(int fd, struct termios* m) override { return inner_.tcgetattr(fd, m); }
+  int tcsetattr(int fd, int w, const struct termios* m) override {
+    return inner_.tcsetattr(fd, w, m);
+  }
+  int tcgetwinsize(int fd, struct winsize* s) override { return inner_.tcgetwinsize(fd, s); }
   int dup(int fd) override { return inner_.dup(fd); }
   int dup2(int fd, int t) override { return inner_.dup2(fd, t); }
   int pipe2(int fds[2], int f) override { return inner_.pipe2(fds, f); }
@@ -218,6 +235,7 @@ class ForwardingHostCalls : public HostCalls {
   int sigaction(int s, const struct sigaction* a, struct sigaction* o) override {
     return inner_.sigaction(s, a, o);
   }
+  int raise(int s) override { return inner_.raise(s); }
   void* mmap(void* a, size_t l, int p, int f, int fd, off_t o) override {
     return inner_.mmap(a, l, p, f, fd, o);
   }
