@@ -23,7 +23,8 @@ inline constexpr int up = kExtended + 0x48, down = kExtended + 0x50, left = kExt
 }  // namespace key
 
 // The next key, or kEndOfInput when no key can ever come (a 0 byte at the very end of the
-// input counts as the end too). Once the console has ended its input it keeps saying so.
+// input counts as the end too, and so do Ctrl-C and Ctrl-Break, which the console takes as
+// the end of its input). Once the console has ended its input it keeps saying so.
 int read_key(Console& con);
 
 inline bool is_printable(int k) { return k >= 0x20 && k <= 0x7E; }

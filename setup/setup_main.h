@@ -11,8 +11,10 @@
 
 namespace vx::setup {
 
-// Exit status when the key source ends before the sysop leaves the main menu: nothing is
-// saved, and the status tells a script that the run did not finish.
+// Exit status when the key source ends before the sysop leaves the main menu, Ctrl-C or
+// Ctrl-Break included (the console ends its input for them, as DOS's break ends a program),
+// or when the terminal cannot show the screen: nothing is saved, and the status tells a
+// script that the run did not finish.
 inline constexpr int kExitInputEnded = 1;
 
 // The program's longest default work directory and MORVAINE.INI path.

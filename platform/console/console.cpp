@@ -181,7 +181,27 @@ bool Console::puttext(int left, int top, int right, int bottom, const std::vecto
 
 int Console::get_key() {
   refresh();
-  return read_key_byte();
+  if (scan_held_) {
+    scan_held_ = false;
+    return held_scan_;
+  }
+  if (break_pressed_) return kEndOfInput;
+  constexpr int kCtrlC = 3;
+  const int key = read_key_byte();
+  if (key == kCtrlC) {
+    break_pressed_ = true;
+    return kEndOfInput;
+  }
+  if (key != 0) return key;
+  // An extended key: its scan code is read now, since 0 then 0 is Ctrl-Break.
+  const int scan = read_key_byte();
+  if (scan == 0) {
+    break_pressed_ = true;
+    return kEndOfInput;
+  }
+  scan_held_ = true;
+  held_scan_ = scan;
+  return 0;
 }
 
 int MemoryConsole::read_key_byte() {

@@ -15,7 +15,9 @@
 // by the scan code of an extended key (0x48 up, 0x50 down, 0x4B left, 0x4D right, 0x49 PgUp,
 // 0x51 PgDn, 0x47 Home, 0x4F End, 0x52 Ins, 0x53 Del, 0x3B F1, 0x0F Shift-Tab, Alt-letters
 // 0x10..0x32: Alt-W 0x11, Alt-I 0x17, Alt-D 0x20). It returns kEndOfInput when no key can
-// ever come (headless input at its end).
+// ever come (headless input at its end). Ctrl-C (the byte 3) and Ctrl-Break (0 then 0, as the
+// PC keyboard buffer holds it) are never delivered: as DOS's break does, either ends the
+// input, so get_key() returns kEndOfInput from then on and break_pressed() is true.
 //
 // Backends differ only in how the cells reach a person and where keys come from:
 //   memory   (tests): scripted keys, cells read directly;
@@ -122,6 +124,8 @@ class Console {
 
   // Next key byte (see above), or kEndOfInput. Shows pending output first.
   int get_key();
+  // A break key (Ctrl-C, Ctrl-Break) ended the input.
+  bool break_pressed() const { return break_pressed_; }
 
   // The cells. Writing them directly (tests do) bypasses the conio calls; the terminal shows
   // such writes at the next refresh.
@@ -156,6 +160,9 @@ class Console {
   int cur_x_ = 1, cur_y_ = 1;           // absolute
   int fg_ = color::light_gray, bg_ = color::black;
   CursorShape cursor_shape_ = CursorShape::normal;
+  bool break_pressed_ = false;
+  bool scan_held_ = false;   // the scan code after a 0 was read ahead (to tell Ctrl-Break)
+  int held_scan_ = 0;
 };
 
 // Memory backend for tests: keys come from a script; no output anywhere.

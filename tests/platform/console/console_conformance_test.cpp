@@ -337,6 +337,27 @@ TYPED_TEST(ConsoleConformance, KeysArriveAsDosDeliversThemThenEndOfInput) {
   EXPECT_EQ(con->get_key(), kEndOfInput);
 }
 
+TYPED_TEST(ConsoleConformance, CtrlCEndsTheInputAsDosBreakDoes) {
+  // Keys before it arrive; Ctrl-C itself and everything after it never do.
+  const std::string keys("a\x00\x48\x03" "b\x1b", 6);
+  auto con = this->make(keys);
+  EXPECT_FALSE(con->break_pressed());
+  EXPECT_EQ(con->get_key(), 'a');
+  EXPECT_EQ(con->get_key(), 0);
+  EXPECT_EQ(con->get_key(), 0x48);
+  EXPECT_EQ(con->get_key(), kEndOfInput);
+  EXPECT_TRUE(con->break_pressed());
+  EXPECT_EQ(con->get_key(), kEndOfInput);
+  EXPECT_EQ(con->get_key(), kEndOfInput);
+}
+
+TYPED_TEST(ConsoleConformance, TheEndOfInputIsNoBreak) {
+  auto con = this->make("x");
+  EXPECT_EQ(con->get_key(), 'x');
+  EXPECT_EQ(con->get_key(), kEndOfInput);
+  EXPECT_FALSE(con->break_pressed());
+}
+
 TYPED_TEST(ConsoleConformance, ARandomScriptDrawsWhatTheMemoryConsoleDraws) {
   // The memory console is the reference; any other backend must end with the same cells,
   // cursor and colours after the same calls.
