@@ -181,9 +181,26 @@ class MemoryConsole : public Console {
   std::size_t next_ = 0;
 };
 
-// The console for a program: the terminal backend when standard output is a terminal (and its
-// type, from TERM, is known to ncurses), the headless one on standard input and output
-// otherwise. The caller owns it and calls finish() before the program ends.
-std::unique_ptr<Console> open_console();
+// How a program uses its console, which decides what becomes of a terminal that cannot be
+// drawn on.
+enum class ConsoleUse {
+  display,       // output only (the checker): such a terminal gets the headless backend, so a
+                 // run never stops for the terminal
+  interactive,   // keys typed by a person (the setup): refused when the person would type
+                 // on a terminal without seeing the screen
+};
+
+// The console for a program, on standard input and output. Standard output a terminal: the
+// terminal backend, in the terminal's type from TERM; a TERM that the terminal descriptions
+// (terminfo) do not hold (xterm-kitty, foot, wezterm on many systems) is drawn as
+// xterm-256color, or as vt100 where that is missing too. The terminal cannot be drawn on when
+// TERM is not set, when its type cannot place the cursor (dumb), or when no fallback is held.
+// Otherwise, and when standard output is no terminal: the headless backend.
+// For ConsoleUse::interactive with standard input a terminal, a terminal that cannot be drawn
+// on, or a standard output that is no terminal, is refused instead: the result is null and
+// *refusal (when given) says why, naming TERM, in a line, and on a second line what to do.
+// The caller owns the console and calls finish() before the program ends.
+std::unique_ptr<Console> open_console(ConsoleUse use = ConsoleUse::display,
+                                      std::string* refusal = nullptr);
 
 }  // namespace vx

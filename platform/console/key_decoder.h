@@ -34,6 +34,13 @@ class KeyDecoder {
   // tick() is due, -1 when nothing is pending (wait without limit).
   int wait_ms(std::int64_t now_ms) const;
 
+  // Forgets every key not yet taken and any sequence still arriving.
+  void clear() {
+    keys_.clear();
+    pending_.clear();
+    utf8_left_ = 0;
+  }
+
   bool has_key() const { return !keys_.empty(); }
   // The next DOS key byte, or -1 when none is ready.
   int next_key();

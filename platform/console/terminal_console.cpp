@@ -9,10 +9,13 @@
 
 #include <cerrno>
 #include <clocale>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <ctime>
 #include <cwchar>
 
+#include "platform/console/terminal_signals.h"
 #include "platform/host_calls.h"
 
 namespace vx {
@@ -46,6 +49,34 @@ std::FILE* stream_for(int fd, const char* mode) {
   return f;
 }
 
+// The terminal description's string capability, or null when it has none.
+const char* capability(const char* name) {
+  const char* value = tigetstr(name);
+  if (value == nullptr || value == reinterpret_cast<const char*>(-1) || *value == '\0') {
+    return nullptr;
+  }
+  return value;
+}
+
+// What a signal handler writes to give the terminal back as endwin() would: plain colours and
+// attributes, the cursor shown, the keypad in its normal mode, and the normal screen; on a
+// terminal without a screen of its own for programs, the cursor goes below the last row.
+std::string give_back_bytes() {
+  std::string bytes;
+  for (const char* name : {"sgr0", "op", "cnorm", "rmkx"}) {
+    if (const char* s = capability(name)) bytes += s;
+  }
+  if (const char* leave = capability("rmcup")) {
+    bytes += leave;
+  } else if (const char* move = capability("cup")) {
+    bytes += tiparm(move, LINES - 1, 0);
+    bytes += "\r\n";
+  }
+  return bytes;
+}
+
+constexpr int kCtrlC = 3;
+
 }  // namespace
 
 TerminalConsole::TerminalConsole(int input_fd, int output_fd, const char* term_type,
@@ -55,15 +86,40 @@ TerminalConsole::TerminalConsole(int input_fd, int output_fd, const char* term_t
   in_ = stream_for(input_fd, "r");
   out_ = stream_for(output_fd, "w");
   if (in_ == nullptr || out_ == nullptr) {
+    failure_ = TerminalFailure::no_streams;
     finished_ = true;
     return;
   }
+  // Our handlers go in before the terminal library's start, which then leaves the signals
+  // it would catch itself (interrupt, terminate, size changes) to them.
+  termios found{};
+  const bool have_modes = host().tcgetattr(output_fd, &found) == 0;
+  install_terminal_signals();
   screen_ = newterm(term_type, out_, in_);
   if (screen_ == nullptr) {
+    failure_ = TerminalFailure::unknown_type;
+  } else {
+    set_term(screen_);
+    if (!capability("cup")) {
+      // Without cursor addressing the screen would come out as a stream of garbage.
+      failure_ = TerminalFailure::cannot_address_cursor;
+      endwin();
+      delscreen(screen_);
+      screen_ = nullptr;
+      if (have_modes) (void)host().tcsetattr(output_fd, TCSANOW, &found);
+    }
+  }
+  if (screen_ == nullptr) {
+    remove_terminal_signals();
     finished_ = true;
     return;
   }
-  set_term(screen_);
+  arm_terminal_signals(output_fd, give_back_bytes(), have_modes ? &found : nullptr);
+  take_over();
+  refresh();
+}
+
+void TerminalConsole::take_over() {
   raw();
   noecho();
   nonl();
@@ -80,10 +136,14 @@ TerminalConsole::TerminalConsole(int input_fd, int output_fd, const char* term_t
     pair_base_ = COLOR_PAIRS > (colours16_ ? 128 : 64) ? 1 : 0;
     if (pair_base_ == 0) assume_default_colors(COLOR_WHITE, COLOR_BLACK);
   }
-  refresh();
 }
 
-TerminalConsole::~TerminalConsole() { finish(); }
+TerminalConsole::~TerminalConsole() {
+  finish();
+  // A console that never took over the terminal still holds its streams.
+  if (in_ != nullptr) std::fclose(in_);
+  if (out_ != nullptr) std::fclose(out_);
+}
 
 short TerminalConsole::pair_for(int fg, int bg) {
   const int base_fg = colours16_ ? fg : (fg & 7);
@@ -113,12 +173,63 @@ void TerminalConsole::resume_after_child() {
   reset_prog_mode();
   clearok(curscr, TRUE);
   drawn_once_ = false;
+  size_check_due_ = true;   // the size may have changed while the child had the terminal
   refresh();
+}
+
+void TerminalConsole::follow_size() {
+  size_check_due_ = false;
+  int rows = kScreenRows;
+  int columns = kScreenColumns;
+  winsize size{};
+  if (host().tcgetwinsize(output_fd_, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    rows = size.ws_row;
+    columns = size.ws_col;
+  }
+  if (rows == rows_ && columns == columns_ && !is_term_resized(rows, columns)) return;
+  // The library's idea of the size first, so that everything drawn next lands on the whole
+  // new screen; the terminal may have lost or moved what it showed, so all of it is drawn.
+  resize_term(rows, columns);
+  rows_ = rows;
+  columns_ = columns;
+  const bool was_small = too_small_;
+  too_small_ = rows < kScreenRows || columns < kScreenColumns;
+  if (was_small && !too_small_) {
+    // Whatever arrived while the screen could not be seen is dropped, a sequence that only
+    // its timeout would have finished (a lone Esc) included; a Ctrl-C among it still counts.
+    for (int key = next_decoded_key_while_small(); key >= 0;
+         key = next_decoded_key_while_small()) {
+      if (key == kCtrlC) break_waiting_ = true;
+    }
+    decoder_.clear();
+  }
+  clearok(curscr, TRUE);
+  drawn_once_ = false;
+}
+
+void TerminalConsole::show_size_notice() {
+  char text[96];
+  std::snprintf(text, sizeof text, "Screen too small: needs %d x %d, is %d x %d",
+                kScreenColumns, kScreenRows, columns_, rows_);
+  werase(stdscr);
+  (void)mvwaddnstr(stdscr, 0, 0, text, columns_);
+  curs_set(0);
+  wnoutrefresh(stdscr);
+  doupdate();
 }
 
 void TerminalConsole::refresh() {
   if (finished_ || released_) return;
   set_term(screen_);
+  if (take_terminal_resize()) size_check_due_ = true;
+  if (size_check_due_) follow_size();
+  if (too_small_) {
+    // Drawn once per size: the cells wait in the buffer until the screen can hold them.
+    if (!drawn_once_) show_size_notice();
+    drawn_once_ = true;
+    return;
+  }
+  if (!drawn_once_) werase(stdscr);
   const ScreenBuffer& now = screen();
   for (int row = 1; row <= kScreenRows; ++row) {
     for (int column = 1; column <= kScreenColumns; ++column) {
@@ -131,8 +242,11 @@ void TerminalConsole::refresh() {
       if (colours_) {
         pair = pair_for(cell.fg, cell.bg);
         if (!colours16_ && cell.fg >= 8) attrs |= A_BOLD;
-      } else if (cell.fg >= 8) {
-        attrs |= A_BOLD;
+      } else {
+        // Without colours the bright foregrounds are bold, and the light grey backgrounds
+        // (title bar, key caps, the highlighted menu item) are shown in reverse.
+        if (cell.fg >= 8) attrs |= A_BOLD;
+        if (cell.bg == color::light_gray) attrs |= A_REVERSE;
       }
       cchar_t cc;
       setcchar(&cc, text, attrs, pair, nullptr);
@@ -165,32 +279,33 @@ int TerminalConsole::read_key_byte() {
     }
   }
   for (;;) {
-    if (decoder_.has_key()) return decoder_.next_key();
+    if (const int key = next_decoded_key(); key >= 0) return key;
     if (input_ended_) return kEndOfInput;
     const int wait = decoder_.wait_ms(now_ms());
     if (wait == 0) {
       decoder_.tick(now_ms());
       continue;
     }
-    pollfd p{input_fd_, POLLIN, 0};
-    const int r = host().poll(&p, 1, wait);
-    if (r < 0) {
-      if (errno == EINTR) {
-        // A signal, most likely the terminal changing size: it may have lost what it showed,
-        // so everything is drawn again.
-        drawn_once_ = false;
-        clearok(curscr, TRUE);
-        refresh();
-        continue;
-      }
+    pollfd p[2] = {{input_fd_, POLLIN, 0}, {terminal_resize_fd(), POLLIN, 0}};
+    const int r = host().poll(p, p[1].fd >= 0 ? 2 : 1, wait);
+    if (r < 0 && errno != EINTR) {
       input_ended_ = true;
       decoder_.end_of_input();
       continue;
+    }
+    if (r < 0 || (p[1].fd >= 0 && (p[1].revents & POLLIN) != 0)) {
+      // A signal, most likely the terminal changing size: the screen follows the new size
+      // before any key is taken.
+      drain_terminal_resize_fd();
+      size_check_due_ = true;
+      refresh();
+      if ((p[0].revents & POLLIN) == 0) continue;
     }
     if (r == 0) {
       decoder_.tick(now_ms());
       continue;
     }
+    if ((p[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) == 0) continue;
     unsigned char bytes[64];
     const ssize_t n = host().read(input_fd_, bytes, sizeof bytes);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
@@ -204,6 +319,25 @@ int TerminalConsole::read_key_byte() {
   }
 }
 
+int TerminalConsole::next_decoded_key() {
+  if (break_waiting_) {
+    break_waiting_ = false;
+    return kCtrlC;
+  }
+  if (!too_small_) return decoder_.has_key() ? decoder_.next_key() : -1;
+  return next_decoded_key_while_small();
+}
+
+int TerminalConsole::next_decoded_key_while_small() {
+  while (decoder_.has_key()) {
+    const int key = decoder_.next_key();
+    if (key == kCtrlC) return key;
+    // Typed while the screen could not be seen: dropped whole (an extended key is two bytes).
+    if (key == 0) (void)decoder_.next_key();
+  }
+  return -1;
+}
+
 void TerminalConsole::finish() {
   if (finished_) return;
   refresh();
@@ -212,6 +346,7 @@ void TerminalConsole::finish() {
   endwin();
   delscreen(screen_);
   screen_ = nullptr;
+  remove_terminal_signals();
   std::fclose(in_);
   in_ = nullptr;
   std::fclose(out_);  // ncurses may have given this stream a buffer of its own: not used again

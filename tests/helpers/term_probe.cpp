@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
   }
   std::FILE* keys = std::fopen(argv[1], "w");
   if (keys == nullptr) return 2;
-  std::unique_ptr<vx::Console> con = vx::open_console();
+  std::unique_ptr<vx::Console> con = vx::open_console(vx::ConsoleUse::interactive);
   if (dynamic_cast<vx::TerminalConsole*>(con.get()) == nullptr) {
     record(keys, "not a terminal");
     return 3;

@@ -1,5 +1,6 @@
 // What only the terminal backend does, in-process: ncurses draws into a file standing in for
 // the terminal, keys come through a pipe. The real terminal is covered by the tmux test.
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/console/terminal_console.h"
+#include "platform/host_calls.h"
 #include "tests/platform/console/console_backends.h"
 #include "tests/platform/console/temp_file.h"
 
@@ -68,14 +70,132 @@ TEST(TerminalConsole, FinishGivesTheTerminalBackAndLeavesTheLastScreenAsText) {
   EXPECT_LT(leave, all.size() - tail.size());
 }
 
-TEST(TerminalConsole, AnUnknownTerminalIsRefused) {
+TEST(TerminalConsole, AnUnknownOrUnusableTerminalIsRefusedUntouched) {
+  struct Case {
+    const char* type;
+    TerminalFailure failure;
+  };
+  const Case cases[] = {
+      {"vx-no-such-terminal", TerminalFailure::unknown_type},
+      {"dumb", TerminalFailure::cannot_address_cursor},   // known, but no cursor addressing
+  };
+  for (const Case& c : cases) {
+    TerminalOutput out;
+    KeyPipe keys("");
+    {
+      TerminalConsole con(keys.fd(), out.fd(), c.type);
+      EXPECT_FALSE(con.ok()) << c.type;
+      EXPECT_EQ(con.failure(), c.failure) << c.type;
+      con.cputs("still safe to draw");  // no terminal behind it: drawing only changes cells
+      EXPECT_EQ(con.screen().row_text(1, 1, 5), "still") << c.type;
+      con.finish();
+    }
+    EXPECT_EQ(out.all().find("still"), std::string::npos) << c.type;
+    struct sigaction now {};
+    ASSERT_EQ(sigaction(SIGHUP, nullptr, &now), 0);
+    EXPECT_EQ(now.sa_handler, SIG_DFL) << c.type;   // the signals are as they were
+  }
+}
+
+// The terminal's size as a test sets it; the rest is the real host.
+class SizedTerminalHost : public ForwardingHostCalls {
+ public:
+  SizedTerminalHost() : ForwardingHostCalls(posix_host()) {}
+  int tcgetwinsize(int, struct winsize* size) override {
+    *size = winsize{};
+    size->ws_row = static_cast<unsigned short>(rows);
+    size->ws_col = static_cast<unsigned short>(columns);
+    return 0;
+  }
+  // The terminal changes size: it tells the program as a terminal does.
+  void resize(int new_columns, int new_rows) {
+    columns = new_columns;
+    rows = new_rows;
+    ::raise(SIGWINCH);
+  }
+  int rows = kScreenRows, columns = kScreenColumns;
+};
+
+TEST(TerminalConsole, TheScreenFollowsTheTerminalsSizeAndIsDrawnWholeAgain) {
+  SizedTerminalHost sized;
+  HostCallsScope scope(sized);
   TerminalOutput out;
   KeyPipe keys("");
-  TerminalConsole con(keys.fd(), out.fd(), "vx-no-such-terminal");
-  EXPECT_FALSE(con.ok());
-  con.cputs("still safe to draw");  // no terminal behind it: drawing only changes cells
-  EXPECT_EQ(con.screen().row_text(1, 1, 5), "still");
-  con.finish();
+  TerminalConsole con(keys.fd(), out.fd(), "xterm-256color");
+  ASSERT_TRUE(con.ok());
+  con.textmode();
+  con.gotoxy(1, 1);
+  con.cputs("TOP ROW");
+  con.gotoxy(60, 24);
+  con.cputs("KEY BAR");
+  EXPECT_FALSE(con.too_small());
+
+  sized.resize(50, 15);
+  const std::string notice = "Screen too small: needs 80 x 25, is 50 x 15";
+  con.refresh();
+  EXPECT_TRUE(con.too_small());
+  EXPECT_NE(out.all().find(notice), std::string::npos);
+  // Drawing goes on in the cells while the terminal shows the notice.
+  const std::size_t small_from = out.all().size();
+  con.gotoxy(1, 2);
+  con.cputs("WHILE SMALL");
+  EXPECT_EQ(out.all().find("WHILE SMALL", small_from), std::string::npos);
+
+  sized.resize(80, 25);
+  const std::size_t grown_from = out.all().size();
+  con.refresh();
+  EXPECT_FALSE(con.too_small());
+  const std::string after = out.all().substr(grown_from);
+  // Every row again, those outside 50 x 15 included, with what was drawn meanwhile.
+  for (const char* text : {"TOP ROW", "WHILE SMALL", "KEY BAR"}) {
+    EXPECT_NE(after.find(text), std::string::npos) << text;
+  }
+}
+
+TEST(TerminalConsole, KeysTypedWhileTooSmallAreDroppedButCtrlCEndsTheInput) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool broken;
+  };
+  const Case cases[] = {
+      {"keys only", "\x1b[B\r\x1bq", false},   // Esc would leave a page: it must not arrive
+      {"keys, then Ctrl-C", "\x1b[Bx\x03y", true},
+  };
+  for (const Case& c : cases) {
+    SizedTerminalHost sized;
+    sized.columns = 60;
+    sized.rows = 20;
+    HostCallsScope scope(sized);
+    TerminalOutput out;
+    KeyPipe keys(c.bytes);
+    TerminalConsole con(keys.fd(), out.fd(), "xterm-256color");
+    ASSERT_TRUE(con.ok());
+    EXPECT_EQ(con.get_key(), kEndOfInput) << c.name;
+    EXPECT_TRUE(con.too_small()) << c.name;
+    EXPECT_EQ(con.break_pressed(), c.broken) << c.name;
+  }
+}
+
+TEST(TerminalConsole, WithoutColoursLightGreyBackgroundsShowInReverse) {
+  TerminalOutput out;
+  KeyPipe keys("");
+  TerminalConsole con(keys.fd(), out.fd(), "vt100");
+  ASSERT_TRUE(con.ok());
+  con.textmode();
+  const std::size_t from = out.all().size();
+  con.textcolor(color::blue);
+  con.textbackground(color::light_gray);
+  con.gotoxy(10, 10);
+  con.cputs("PICKED");
+  const std::string shown = out.all().substr(from);
+  const std::size_t text = shown.find("PICKED");
+  ASSERT_NE(text, std::string::npos);
+  // vt100 sets attributes by "ESC [ 0 ; 7 m" (reverse); the last change before the text.
+  const std::size_t attributes = shown.rfind("\x1b[0", text);
+  ASSERT_NE(attributes, std::string::npos);
+  EXPECT_NE(shown.substr(attributes, text - attributes).find(";7"), std::string::npos)
+      << ::testing::PrintToString(shown.substr(attributes, text - attributes));
 }
 
 TEST(TerminalConsole, KeysAreDecodedAndTheEndOfInputEndsThem) {
