@@ -4,10 +4,12 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
 #include "platform/console/headless_console.h"
+#include "platform/console/terminal_console.h"
 #include "platform/host_calls.h"
 #include "tests/platform/console/temp_file.h"
 
@@ -106,6 +108,106 @@ TEST(OpenConsole, GivesTheHeadlessBackendWhenOutputIsNotATerminal) {
   ASSERT_NE(headless, nullptr);
   // Nothing drawn: finishing writes nothing to the test's standard output.
   headless->finish();
+}
+
+// Standard input and output as a test says they are, and TERM as it sets it.
+class TerminalHost : public ForwardingHostCalls {
+ public:
+  TerminalHost(bool input_tty, bool output_tty, const char* term)
+      : ForwardingHostCalls(posix_host()), input_tty_(input_tty), output_tty_(output_tty),
+        term_(term) {}
+  int isatty(int fd) override {
+    if (fd == 0) return input_tty_ ? 1 : 0;
+    if (fd == 1) return output_tty_ ? 1 : 0;
+    return inner().isatty(fd);
+  }
+  const char* getenv(const char* name) override {
+    if (std::string_view(name) == "TERM") return term_;
+    return inner().getenv(name);
+  }
+
+ private:
+  bool input_tty_, output_tty_;
+  const char* term_;
+};
+
+// Descriptors 0 and 1 are an empty pipe and a temporary file while it lives, so that a
+// terminal console opened on them draws nowhere that matters.
+class StandardDescriptors {
+ public:
+  StandardDescriptors() {
+    std::fflush(stdout);
+    saved_[0] = ::dup(0);
+    saved_[1] = ::dup(1);
+    int p[2];
+    if (::pipe(p) == 0) {
+      ::dup2(p[0], 0);
+      ::close(p[0]);
+      ::close(p[1]);
+    }
+    ::dup2(out_.fd(), 1);
+  }
+  ~StandardDescriptors() {
+    ::dup2(saved_[0], 0);
+    ::dup2(saved_[1], 1);
+    ::close(saved_[0]);
+    ::close(saved_[1]);
+  }
+
+ private:
+  TempFile out_;
+  int saved_[2] = {-1, -1};
+};
+
+TEST(OpenConsole, ChoosesTheBackendOrRefusesByTerminalTypeAndUse) {
+  enum Got { terminal, headless, refused };
+  struct Case {
+    const char* name;
+    bool input_tty, output_tty;
+    const char* term;
+    ConsoleUse use;
+    Got want;
+    const char* refusal;   // what the refusal must say
+  };
+  const Case cases[] = {
+      {"a known type", true, true, "xterm-256color", ConsoleUse::interactive, terminal, ""},
+      {"a type terminfo does not hold", true, true, "vx-no-such-terminal",
+       ConsoleUse::interactive, terminal, ""},
+      {"dumb, keys typed", true, true, "dumb", ConsoleUse::interactive, refused,
+       "TERM=dumb is a terminal that cannot place the cursor."},
+      {"no TERM, keys typed", true, true, nullptr, ConsoleUse::interactive, refused,
+       "TERM is not set"},
+      {"empty TERM, keys typed", true, true, "", ConsoleUse::interactive, refused,
+       "TERM is not set"},
+      {"dumb, keys from a file", false, true, "dumb", ConsoleUse::interactive, headless, ""},
+      {"dumb, output only", true, true, "dumb", ConsoleUse::display, headless, ""},
+      {"no TERM, output only", true, true, nullptr, ConsoleUse::display, headless, ""},
+      {"keys typed, screen elsewhere", true, false, "xterm-256color", ConsoleUse::interactive,
+       refused, "the keys come from a terminal, but the screen does not go to one."},
+      {"keys typed, output only elsewhere", true, false, "xterm-256color", ConsoleUse::display,
+       headless, ""},
+  };
+  for (const Case& c : cases) {
+    TerminalHost host_double(c.input_tty, c.output_tty, c.term);
+    Got got = refused;
+    std::string refusal = "unset";
+    {
+      StandardDescriptors standard;
+      HostCallsScope scope(host_double);
+      auto con = open_console(c.use, &refusal);
+      if (dynamic_cast<TerminalConsole*>(con.get()) != nullptr) got = terminal;
+      if (dynamic_cast<HeadlessConsole*>(con.get()) != nullptr) got = headless;
+      if (con != nullptr) con->finish();
+    }
+    EXPECT_EQ(got, c.want) << c.name;
+    if (c.want == refused) {
+      EXPECT_EQ(refusal.find(c.refusal), 0u) << c.name << ": " << refusal;
+      // A terminal that cannot be drawn on is mended by TERM; a screen elsewhere is not.
+      EXPECT_EQ(refusal.find("\nSet TERM") != std::string::npos, c.output_tty) << c.name;
+    } else {
+      EXPECT_EQ(refusal, "") << c.name;
+    }
+  }
 }
 
 }  // namespace
