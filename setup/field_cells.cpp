@@ -5,16 +5,19 @@
 namespace vx::setup {
 
 FieldCells::FieldCells(int width, int limit)
-    : cells_(static_cast<std::size_t>(std::max(width, 1)), '\0'),
-      limit_(std::clamp(limit, 0, std::max(width, 1))) {}
+    : width_(std::max(width, 1)), limit_(std::max(limit, 0)) {
+  cells_.assign(static_cast<std::size_t>(std::max(width_, limit_)), '\0');
+}
 
 void FieldCells::clear() { std::fill(cells_.begin(), cells_.end(), '\0'); }
 
 void FieldCells::load_right_aligned(std::string_view text) {
+  if (text.size() > cells_.size()) cells_.resize(text.size());
   clear();
-  const std::size_t n = std::min(text.size(), cells_.size());
-  const std::string_view shown_part = text.substr(0, n);
-  std::copy(shown_part.begin(), shown_part.end(), cells_.end() - static_cast<long>(n));
+  const std::size_t end = std::max(static_cast<std::size_t>(width_), text.size());
+  std::copy(text.begin(), text.end(), cells_.begin() + static_cast<long>(end - text.size()));
+  cursor_ = 0;
+  first_ = 0;
 }
 
 int FieldCells::filled() const {
@@ -22,7 +25,23 @@ int FieldCells::filled() const {
                                         [](char c) { return c != '\0'; }));
 }
 
+int FieldCells::last_filled() const {
+  for (int i = length() - 1; i >= 0; --i) {
+    if (cells_[static_cast<std::size_t>(i)] != '\0') return i;
+  }
+  return -1;
+}
+
+void FieldCells::follow_cursor() {
+  if (cursor_ < first_) first_ = cursor_;
+  if (cursor_ >= first_ + width_) first_ = cursor_ - width_ + 1;
+}
+
 bool FieldCells::type(char ch) {
+  const int last = length() - 1;
+  // On a line longer than its field the pushed-out cell may be out of sight: refuse rather
+  // than lose a character the sysop cannot see go.
+  if (insert_ && scrolls() && cursor_ < last && cells_.back() != '\0') return false;
   std::vector<char> after = cells_;
   const auto at = after.begin() + cursor_;
   if (insert_) {
@@ -35,7 +54,8 @@ bool FieldCells::type(char ch) {
       std::count_if(after.begin(), after.end(), [](char c) { return c != '\0'; }));
   if (would_fill > limit_ && would_fill > filled()) return false;
   cells_ = std::move(after);
-  if (cursor_ < width() - 1) ++cursor_;
+  if (cursor_ < last) ++cursor_;
+  follow_cursor();
   return true;
 }
 
@@ -48,16 +68,20 @@ bool FieldCells::del() {
 }
 
 bool FieldCells::backspace() {
-  if (cursor_ > 0) --cursor_;
+  cursor_left();
   return del();
 }
 
 void FieldCells::cursor_left() {
   if (cursor_ > 0) --cursor_;
+  follow_cursor();
 }
 
 void FieldCells::cursor_right() {
-  if (cursor_ < width() - 1) ++cursor_;
+  // As wide as the field always; past it, one cell after the last filled one at most.
+  const int reach = std::max(width_ - 1, std::min(length() - 1, last_filled() + 1));
+  if (cursor_ < reach) ++cursor_;
+  follow_cursor();
 }
 
 std::string FieldCells::first_run() const {
@@ -68,7 +92,19 @@ std::string FieldCells::first_run() const {
 
 std::string FieldCells::shown() const {
   std::string out;
-  for (char c : cells_) out.push_back(c == '\0' ? '_' : c);
+  for (int i = first_; i < first_ + width_; ++i) {
+    const char c = cells_[static_cast<std::size_t>(i)];
+    out.push_back(c == '\0' ? '_' : c);
+  }
+  return out;
+}
+
+std::string FieldCells::overflow() const {
+  std::string out;
+  for (int i = width_; i < length(); ++i) {
+    const char c = cells_[static_cast<std::size_t>(i)];
+    out.push_back(c == '\0' ? ' ' : c);
+  }
   return out;
 }
 

@@ -29,38 +29,47 @@ int field_result_for_key(int k) {
 
 namespace {
 
+// The field's cells as the editor shows them while it runs. On a line longer than the field
+// the columns where the value would go on are blank: what the page drew there before is not
+// the value being edited.
 void draw_cells(Console& con, int column, int row, const FieldCells& cells) {
   con.gotoxy(column, row);
   con.cputs(cells.shown());
+  con.cputs(std::string(cells.overflow().size(), ' '));
+}
+
+// The finished field: the value right-aligned in the field's cells and, when it is longer
+// than the field, the rest of it after them, as the pages draw it.
+void draw_finished(Console& con, int column, int row, FieldCells& cells, std::string_view value) {
+  cells.load_right_aligned(value);
+  con.gotoxy(column, row);
+  con.cputs(cells.shown());
+  con.cputs(cells.overflow());
+  con.set_cursor_type(CursorShape::hidden);
 }
 
 // The editing loop both editors share. `accepts` tells which printable keys can be typed.
-// Returns the result and whether any cell changed; `cells` holds the final state.
+// Returns the result; `cells` holds the final state.
 template <typename Accepts>
-FieldResult run_editor(Console& con, int column, int row, FieldCells& cells, Accepts accepts,
-                       bool& changed) {
+FieldResult run_editor(Console& con, int column, int row, FieldCells& cells, Accepts accepts) {
   con.set_cursor_type(CursorShape::normal);
-  changed = false;
   bool first = true;
   for (;;) {
     draw_cells(con, column, row, cells);
-    con.gotoxy(column + cells.cursor(), row);
+    con.gotoxy(column + cells.cursor() - cells.view_start(), row);
     const int k = read_key(con);
     if (k == kEndOfInput) return FIELD_INPUT_ENDED;
-    if (first && is_printable(k) && accepts(k)) {
-      cells.clear();
-      changed = true;
-    }
+    if (first && is_printable(k) && accepts(k)) cells.clear();
     first = false;
     if (const int result = field_result_for_key(k); result != 0) {
       return static_cast<FieldResult>(result);
     }
     if (is_printable(k)) {
-      if (accepts(k)) changed |= cells.type(static_cast<char>(k));
+      if (accepts(k)) cells.type(static_cast<char>(k));
     } else if (k == key::backspace) {
-      changed |= cells.backspace();
+      cells.backspace();
     } else if (k == key::del) {
-      changed |= cells.del();
+      cells.del();
     } else if (k == key::left) {
       cells.cursor_left();
     } else if (k == key::right) {
@@ -71,54 +80,39 @@ FieldResult run_editor(Console& con, int column, int row, FieldCells& cells, Acc
   }
 }
 
-void finish(Console& con, int column, int row, int width, const std::string& value) {
-  FieldCells shown(width, width);
-  shown.load_right_aligned(value);
-  draw_cells(con, column, row, shown);
-  con.set_cursor_type(CursorShape::hidden);
-}
-
 }  // namespace
 
 FieldResult edit_text_field(Console& con, int column, int row, int width, std::string& text,
                             int limit) {
   FieldCells cells(width, limit > 0 ? limit : width);
   cells.load_right_aligned(text);
-  bool changed = false;
-  const FieldResult result =
-      run_editor(con, column, row, cells, [](int) { return true; }, changed);
+  const FieldResult result = run_editor(con, column, row, cells, [](int) { return true; });
   if (result == FIELD_INPUT_ENDED) return result;
-  if (changed || static_cast<int>(text.size()) <= width) text = cells.first_run();
-  finish(con, column, row, width, text);
+  // The line holds a stored value whole, so one that no key changed comes back as it went in.
+  text = cells.first_run();
+  draw_finished(con, column, row, cells, text);
   return result;
 }
 
 FieldResult edit_number_field(Console& con, int column, int row, int width,
                               std::int16_t& value) {
-  // Digits: the smallest d up to the width with value < 10^d, else the width.
+  // The decimal digits of the value (none for 0 or a negative value). A value of more digits
+  // than the field gets a line that holds them all; only `width` digits can be typed.
   std::string digits;
   if (value > 0) digits = std::to_string(value);
-  const bool too_long = static_cast<int>(digits.size()) > width;
   FieldCells cells(width, width);
-  cells.load_right_aligned(too_long ? digits.substr(0, static_cast<std::size_t>(width))
-                                    : digits);
-  bool changed = false;
-  const FieldResult result = run_editor(con, column, row, cells, is_digit, changed);
+  cells.load_right_aligned(digits);
+  const FieldResult result = run_editor(con, column, row, cells, is_digit);
   if (result == FIELD_INPUT_ENDED) return result;
-  if (changed || !too_long) {
-    const std::string run = cells.first_run();
-    int parsed = 0;
-    // A wide field could hold more than the 16-bit range; such a number stops at its top.
-    if (!run.empty()) {
-      const auto [end, error] = std::from_chars(run.data(), run.data() + run.size(), parsed);
-      if (error != std::errc() || parsed > INT16_MAX) parsed = INT16_MAX;
-    }
-    value = static_cast<std::int16_t>(parsed);
+  const std::string run = cells.first_run();
+  int parsed = 0;
+  // A wide field could hold more than the 16-bit range; such a number stops at its top.
+  if (!run.empty()) {
+    const auto [end, error] = std::from_chars(run.data(), run.data() + run.size(), parsed);
+    if (error != std::errc() || parsed > INT16_MAX) parsed = INT16_MAX;
   }
-  FieldCells shown(width, width);
-  shown.load_right_aligned(cells.first_run());
-  draw_cells(con, column, row, shown);
-  con.set_cursor_type(CursorShape::hidden);
+  value = static_cast<std::int16_t>(parsed);
+  draw_finished(con, column, row, cells, run);
   return result;
 }
 

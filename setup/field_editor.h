@@ -14,8 +14,16 @@
 // - Every finish commits, Esc included: the value becomes the first run of filled cells. The
 //   cells are then drawn with that value right-aligned and the cursor hidden.
 // - The end of the key source finishes with FIELD_INPUT_ENDED, without committing.
-// - A stored value longer than the field (a hand-edited MORVAINE.INI) shows its first cells
-//   and is carried through unchanged as long as no cell is changed.
+//
+// A value that may be longer than its field, or is (a limit above the width, a stored number
+// of more digits than the cells), is edited whole: the editor works on a line of cells as
+// long as the value may be and shows `width` of them, scrolled so that the cursor is always
+// in the field. Typing goes on past the field's last cell up to the limit, the cursor moves
+// right up to the cell after the value, and an insert that would push a character off the
+// line's end is refused: nothing is ever cut but by Backspace and Del. While the editor runs
+// the columns after its cells (as many as the line is longer than the field) are blank; the
+// finished field shows the whole value from its first cell. A value that fits its field
+// and a limit no larger than the width edit exactly as a line of `width` cells.
 
 #include <cstdint>
 #include <string>
@@ -26,14 +34,15 @@
 namespace vx::setup {
 
 // `limit` is the most characters `text` may take (its slot size less one); 0 means `width`.
-// A key that would make the value longer than the limit is ignored.
+// A key that would make the value longer than the limit is ignored. The caller's screen
+// must leave max(width, limit, text's length) columns from `column` to the field.
 FieldResult edit_text_field(Console& con, int column, int row, int width, std::string& text,
                             int limit = 0);
 
-// A decimal number in a signed 16-bit integer; only digits are typed. Committing reads the
-// run of digits (no digits: 0). A value of more digits than the field shows its leading
-// `width` digits and is carried through unchanged while its cells are not changed; a
-// negative value has no digits and becomes 0 when the field is passed through.
+// A decimal number in a signed 16-bit integer; only digits are typed, at most `width` of
+// them. Committing reads the run of digits (no digits: 0). A value of more digits than the
+// field is edited whole through its cells and carried through unchanged while no key changes
+// it; a negative value has no digits and becomes 0 when the field is passed through.
 FieldResult edit_number_field(Console& con, int column, int row, int width,
                               std::int16_t& value);
 

@@ -115,6 +115,20 @@ TEST_F(ArchiverPageTest, ANameOf20CellsKeeps19Characters) {
   EXPECT_EQ(config_.archivers[0].name, std::string(19, 'N'));
 }
 
+// The longest values of the page's narrower fields: 14-character programs in 12 cells and a
+// 4-character extension in 3, typed whole and shown whole on the next pass.
+TEST_F(ArchiverPageTest, TheLongestProgramsAndExtensionAreTypedWhole) {
+  EXPECT_EQ(run("\tTGZ4\tPKUNZIP386.EXE\tARJ32BETA1.EXE\t\t"), PageExit::quit);
+  const ArchiverDef& def = config_.archivers[0];
+  EXPECT_EQ(def.extension, "TGZ4");
+  EXPECT_EQ(def.dearchiver, "PKUNZIP386.EXE");
+  EXPECT_EQ(def.archiver, "ARJ32BETA1.EXE");
+  EXPECT_EQ(text(5, 40, 44), "TGZ4 ");
+  EXPECT_EQ(text(6, 40, 54), "PKUNZIP386.EXE ");
+  EXPECT_EQ(text(7, 40, 54), "ARJ32BETA1.EXE ");
+  EXPECT_EQ(text(17, 10, 57), "PKUNZIP386.EXE not found!  Please put in path.  ");
+}
+
 TEST_F(ArchiverPageTest, ADefinitionAboveTheCountCanBeShownAndEdited) {
   state_.selection = 4;
   EXPECT_EQ(run("LHA" + keys({key::page_down})), PageExit::leave);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "tests/setup/key_script.h"
@@ -137,7 +138,7 @@ TEST(EditTextField, TheLimitKeepsTheValueInsideItsSlot) {
   EXPECT_EQ(con.screen().row_text(4, 40, 59), "_" + std::string(19, 'n'));
 }
 
-TEST(EditTextField, ALongerStoredValueIsCarriedThroughUntilItIsEdited) {
+TEST(EditTextField, ALongerStoredValueIsCarriedThroughAndEditedWhole) {
   const std::string work = "C:\\A\\VERY\\LONG\\PATH\\OF\\MORE\\THAN\\FORTY\\CHARACTERS\\DUPEWORK";
   ASSERT_GT(work.size(), 40u);
   {
@@ -151,7 +152,99 @@ TEST(EditTextField, ALongerStoredValueIsCarriedThroughUntilItIsEdited) {
     MemoryConsole con(keys({key::del, key::tab}));
     std::string value = work;
     EXPECT_EQ(edit_text_field(con, 12, 11, 40, value, 59), FIELD_NEXT);
-    EXPECT_EQ(value, work.substr(1, 39));
+    EXPECT_EQ(value, work.substr(1));
+  }
+}
+
+// Values longer than their fields: a 59-character Work in its 40 cells, a 14-character
+// program name in 12, a 4-character extension in 3. Each case runs its keys twice: without
+// a finishing key, to see the field while the editor waits (the cells in view, the screen
+// cursor, blanks where the value would go on), and with Tab, to see the value committed.
+struct LongCase {
+  const char* what;
+  int width;
+  int limit;
+  std::string before;
+  std::string script;   // editing keys only
+  std::string view;     // the field's cells afterwards
+  int cursor_cell;      // the screen cursor, counted from the field's first cell
+  std::string after;    // the value after Tab
+};
+
+const std::string kWork59 = R"(C:\PCBOARD\SYSTEMS\MAIN-NODE\UPLOAD-CHECKS\VEXTREL\DUPEWORK)";
+
+std::string repeat(int key, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += keys({key});
+  return out;
+}
+
+std::string erased(std::string text, std::size_t at) { return text.erase(at, 1); }
+
+TEST(EditTextField, AValueLongerThanItsFieldIsEditedWhole) {
+  ASSERT_EQ(kWork59.size(), 59u);
+  const std::string typed59 = "C:\\" + std::string(47, 'T') + "\\TYPEDWRK";
+  ASSERT_EQ(typed59.size(), 59u);
+  const LongCase cases[] = {
+      {"Right and Del take one character of a 59-character Work", 40, 59, kWork59,
+       keys({key::right, key::del}), erased(kWork59, 1).substr(0, 40), 1, erased(kWork59, 1)},
+      {"moving right scrolls up to the value's last character and stops there", 40, 59,
+       kWork59, repeat(key::right, 70), kWork59.substr(19), 39, kWork59},
+      {"moving back left scrolls back", 40, 59, kWork59,
+       repeat(key::right, 58) + repeat(key::left, 45), kWork59.substr(13, 40), 0, kWork59},
+      {"Backspace at the end of a long value", 40, 59, kWork59,
+       repeat(key::right, 58) + keys({key::backspace}),
+       kWork59.substr(19, 38) + kWork59.substr(58) + "_", 38, erased(kWork59, 57)},
+      {"typing goes on past the field's width up to the limit", 40, 59, "", typed59,
+       typed59.substr(19), 39, typed59},
+      {"typing on the line's last cell keeps overwriting it", 40, 59, "", typed59 + "YZ",
+       typed59.substr(19, 39) + "Z", 39, typed59.substr(0, 58) + "Z"},
+      {"an insert that would push a character off a full line is refused", 40, 59, kWork59,
+       repeat(key::right, 10) + "X", kWork59.substr(0, 40), 10, kWork59},
+      {"overwrite in a full line", 40, 59, kWork59, keys({key::ins, key::right}) + "X",
+       "CX" + kWork59.substr(2, 38), 2, "CX" + kWork59.substr(2)},
+      {"a short value: right past the field's last cell appends after it", 40, 59, "C:\\WORK",
+       repeat(key::right, 45) + "X", std::string(31, '_') + "C:\\WORKX_", 39, "C:\\WORKX"},
+      {"a 14-character program in 12 cells, to its end", 12, 14, "PKUNZIP386.EXE",
+       repeat(key::right, 13), "UNZIP386.EXE", 11, "PKUNZIP386.EXE"},
+      {"a 14-character program typed into 12 cells", 12, 14, "PKUNZIP.EXE", "ARJ32BETA1.EXE",
+       "J32BETA1.EXE", 11, "ARJ32BETA1.EXE"},
+      {"a 14-character program: Del in the hidden part", 12, 14, "PKUNZIP386.EXE",
+       repeat(key::right, 13) + keys({key::del}), "UNZIP386.EX_", 11, "PKUNZIP386.EX"},
+      {"a 4-character extension in 3 cells: an insert pushes nothing out", 3, 4, "ARJ",
+       keys({key::right}) + "X", "AXR", 2, "AXRJ"},
+      {"a 4-character extension typed into 3 cells", 3, 4, "ZIP", "LZH5", "ZH5", 2, "LZH5"},
+  };
+  for (const LongCase& c : cases) {
+    const int line = std::max(c.width, c.limit);
+    {
+      MemoryConsole con(c.script);
+      con.textmode();
+      con.gotoxy(10, 5);
+      con.cputs(std::string(70, 'x'));   // what the page drew: the old value, and beyond
+      std::string value = c.before;
+      EXPECT_EQ(edit_text_field(con, 10, 5, c.width, value, c.limit), FIELD_INPUT_ENDED) << c.what;
+      EXPECT_EQ(value, c.before) << c.what;
+      EXPECT_EQ(con.screen().row_text(5, 10, 9 + c.width), c.view) << c.what;
+      EXPECT_EQ(con.screen().row_text(5, 10 + c.width, 9 + line),
+                std::string(static_cast<std::size_t>(line - c.width), ' '))
+          << c.what;
+      EXPECT_EQ(con.screen().at(10 + line, 5).ch, 'x') << c.what;
+      EXPECT_EQ(con.cursor_column(), 10 + c.cursor_cell) << c.what;
+      EXPECT_EQ(con.cursor_row(), 5) << c.what;
+    }
+    MemoryConsole con(c.script + keys({key::tab}));
+    std::string value = c.before;
+    EXPECT_EQ(edit_text_field(con, 10, 5, c.width, value, c.limit), FIELD_NEXT) << c.what;
+    EXPECT_EQ(value, c.after) << c.what;
+    // The finished field shows the whole value from its first cell.
+    std::string drawn = c.after;
+    if (drawn.size() < static_cast<std::size_t>(c.width)) {
+      drawn.insert(0, static_cast<std::size_t>(c.width) - drawn.size(), '_');
+    }
+    drawn.resize(static_cast<std::size_t>(line), ' ');
+    EXPECT_EQ(con.screen().row_text(5, 10, 9 + line), drawn) << c.what;
+    EXPECT_EQ(con.cursor_type(), CursorShape::hidden) << c.what;
   }
 }
 
@@ -173,10 +266,14 @@ TEST(EditNumberField, TypesDigitsOnlyAndCommitsTheRun) {
       {"a negative value stores 0 when passed through", 2, -5, "\t", 0, "__"},
       {"Backspace first on a number leaves its second digit", 2, 50, keys({key::backspace, key::tab}), 0, "_0"},
       {"a value of more digits is carried through unchanged", 2, 100, "\t", 100, "10"},
-      {"a wider value is cut once its cells change", 2, 123,
-       keys({key::right, key::del, key::tab}), 1, "_1"},
+      {"a wider value is edited whole: Del takes one digit of it", 2, 123,
+       keys({key::right, key::del, key::tab}), 13, "13"},
       {"Esc commits", 2, 1, "9" + keys({key::esc}), 9, "_9"},
       {"digits after a gap are dropped", 3, 0, "1" + keys({key::right}) + "2\r", 1, "__1"},
+      {"a wider value: right to its last digit, Del takes it", 2, 100,
+       keys({key::right, key::right, key::del, key::tab}), 10, "10"},
+      {"a wider value: a digit cannot be typed back past the field's width", 2, 100,
+       keys({key::right, key::right, key::del}) + "5\t", 10, "10"},
   };
   for (const NumberCase& c : cases) {
     MemoryConsole con(c.script);

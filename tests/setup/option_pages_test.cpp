@@ -202,6 +202,19 @@ TEST(DatabasePage, AShortenedLongWorkValueLeavesNoTailOnTheScreen) {
   }
 }
 
+// A 59-character Work (a deep default directory) is edited whole in its 40 cells: Right and
+// Del take one character, the rest stays, and the next pass shows the new value whole.
+TEST(DatabasePage, ALongWorkValueIsEditedWholeInItsFortyCells) {
+  const std::string work = R"(C:\PCBOARD\SYSTEMS\MAIN-NODE\UPLOAD-CHECKS\VEXTREL\DUPEWORK)";
+  ASSERT_EQ(work.size(), CONFIG_WORK_SIZE - 1);
+  PageRun r(3, keys({key::up, key::right, key::del, key::tab, key::esc}));
+  r.config.Work = work;
+  r.go(run_database_page);
+  const std::string edited = "C" + work.substr(2);
+  EXPECT_EQ(r.config.Work, edited);
+  EXPECT_EQ(r.text(11, 12, 72), edited + std::string(61 - edited.size(), ' '));
+}
+
 TEST(DatabasePage, AnyLetterButYGivesNo) {
   for (const auto& [typed, expected] : std::vector<std::pair<std::string, bool>>{
            {"n", false}, {"x", false}, {"Y", true}, {"y", true}}) {
