@@ -83,12 +83,13 @@ int IniRewrite::commit() {
     (void)ini_.close();
   }
   if (temp_.error() || temp_.close() != DosError::ok) failed_ = true;
-  if (failed_) {
-    // A temporary file that is not the whole new file is of no use to anyone.
+  // A temporary file that is not the whole new file, or that cannot take the INI file's
+  // place, is of no use to anyone; it is this writer's own (made by create_new), so it goes.
+  if (failed_ || replace_file(temp_path_, path_) != DosError::ok) {
     (void)delete_file(temp_path_);
     return 1;
   }
-  return replace_file(temp_path_, path_) == DosError::ok ? 0 : 1;
+  return 0;
 }
 
 int IniRewrite::leave_temporary() {

@@ -5,8 +5,9 @@
 // begin() deletes a leftover temporary file, creates a new one and opens the INI file; the
 // writer then reads the INI file piece by piece and says for each piece whether it is copied
 // or dropped, and writes its own lines in between; commit() closes both files and puts the
-// temporary file in the place of the INI file, atomically. Any failed read or write makes
-// commit() fail and leaves the INI file as it was.
+// temporary file in the place of the INI file, atomically. Any failed read or write, or a
+// replacement that is refused, makes commit() fail, leaves the INI file as it was and
+// removes the temporary file.
 
 #include <string>
 #include <string_view>
@@ -37,7 +38,8 @@ class IniRewrite {
   void write_header(std::string_view section);
   void write_entry(std::string_view key, std::string_view value);
 
-  // Closes both files and installs the temporary file as the INI file. 0 or 1.
+  // Closes both files and installs the temporary file as the INI file. 0, or 1 with the
+  // temporary file removed.
   int commit();
   // Closes the (empty) temporary file and leaves it where it is; the INI file is untouched.
   // For a delete on a missing INI file, which has nothing to change. Returns 0.

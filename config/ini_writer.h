@@ -20,8 +20,9 @@
 //    file: at every moment a reader finds the old or the new file, never none. A read-only
 //    INI file refuses the change, as under DOS.
 //
-// Results: 0 success, 1 failure. After a failure the INI file is as it was; a temporary file
-// written in full stays behind with the new contents until the next writer deletes it.
+// Results: 0 success, 1 failure. After a failure the INI file is as it was, and a temporary
+// file that this writer made is removed again (also when only the final replacement was
+// refused), so a failed save leaves no MORVAINE.IN~ behind.
 //
 // Arguments are refused (result 1, nothing touched) when they cannot be written as the file
 // format needs them: an INI path of more than INI_PATH_MAX characters, empty, or ending in

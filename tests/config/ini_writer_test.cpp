@@ -201,6 +201,21 @@ TEST_F(IniWriter, ReadOnlyIniFileRefusesEveryChange) {
   }
 }
 
+TEST_F(IniWriter, ARefusedReplacementLeavesNoTemporaryFile) {
+  // A read-only INI file can be read and copied, but refuses to be replaced: the temporary
+  // file written in full is of no use then, and it is the writer's own.
+  const std::string before = crlf({"[S]", "K=old"});
+  for (const auto& [name, writer] : all_writers()) {
+    write_bytes(kIni, before);
+    make_read_only(kIni);
+    EXPECT_EQ(writer(ini()), 1) << name;
+    EXPECT_EQ(read_bytes(kIni), before) << name;
+    EXPECT_FALSE(exists(kTemp)) << name;
+    std::filesystem::permissions(host(kIni), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+  }
+}
+
 TEST_F(IniWriter, ReadOnlyLeftoverTemporaryFileFails) {
   const std::string before = crlf({"[S]", "K=old"});
   for (const auto& [name, writer] : all_writers()) {

@@ -198,6 +198,16 @@ TEST_F(SaveTest, AReadOnlyFileIsErrorMinus3AndTheRestIsStillTried) {
   EXPECT_EQ(con.screen().row_text(12, 28, 51), "Saving configuration....");
 }
 
+TEST_F(SaveTest, AFailedSaveLeavesNoTemporaryFile) {
+  // A read-only MORVAINE.INI is copied into MORVAINE.IN~ by every writer, and refuses to be
+  // replaced by it.
+  write_file("C:\\VEXTREL\\MORVAINE.INI", "[Vextrel]\r\nVersion=Vextrel 1.0\r\n");
+  ASSERT_EQ(set_attributes("C:\\VEXTREL\\MORVAINE.INI", attr::read_only), DosError::ok);
+  MemoryConsole con;
+  EXPECT_EQ(save_config(con, example(), state()), -3);
+  EXPECT_FALSE(exists("C:\\VEXTREL\\MORVAINE.IN~"));
+}
+
 TEST_F(SaveTest, WithoutTheHostThePcbtestStepRuns) {
   write_file("C:\\VEXTREL\\PCBTEST.BAT", "@echo off\r\n");
   ASSERT_EQ(change_directory("C:\\VEXTREL"), DosError::ok);
