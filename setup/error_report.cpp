@@ -26,6 +26,20 @@ std::string error_message(int number, const SetupState& state) {
              "\r\n\r\nRemedy: Verify that a MORVAINE.IN~ does not exist and that MORVAINE.INI"
              "\r\n        is not protected from writing or in use.  Run SETUP again.  If the"
              "\r\n        problem persists with no apparent cause, please contact the author.";
+    case -4:
+      return "Error changing PCBTEST.BAT to run Vextrel"
+             "\r\n\r\nCause:  MORVAINE.INI was saved, but PCBTEST.BAT could not be read, or its"
+             "\r\n        copy PCBTEST.OLD or the new PCBTEST.BAT could not be written.  The"
+             "\r\n        batch file is as it was: it may not pass uploads through Vextrel."
+             "\r\n\r\nRemedy: Verify that PCBTEST.BAT is not in use, that neither it nor PCBTEST.OLD"
+             "\r\n        is read-only and that the disk is not full.  Run KELVANTO again.";
+    case -5:
+      return "Stray Ctrl-Z in " + state.ini_path +
+             "\r\n\r\nCause:  The file holds a Ctrl-Z (an end-of-file mark) with more text after"
+             "\r\n        it.  DOS programs stop reading at a Ctrl-Z, so a save would lose that"
+             "\r\n        text.  Nothing was saved."
+             "\r\n\r\nRemedy: Remove the stray Ctrl-Z with a text editor, keeping the text after"
+             "\r\n        it, and run KELVANTO again.";
     case -8:
       return "Error opening " + state.ini_path + " for output." +
              "\r\n\r\nCause:  The data file could not be opened for output.  The file may be"
