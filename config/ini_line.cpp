@@ -46,6 +46,24 @@ std::optional<std::string_view> entry_value(std::string_view line, std::string_v
   return line.substr(line.find('=') + 1);
 }
 
+TextEnd text_end(FileStream& binary) {
+  bool after_ctrl_z = false;
+  char buffer[4096];
+  for (;;) {
+    const std::size_t n = binary.read(buffer, sizeof buffer);
+    for (std::size_t i = 0; i < n; ++i) {
+      const char c = buffer[i];
+      if (!after_ctrl_z) {
+        after_ctrl_z = c == '\x1a';
+      } else if (c != '\r' && c != '\n') {
+        return TextEnd::stray_ctrl_z;
+      }
+    }
+    if (binary.error()) return TextEnd::read_error;
+    if (n < sizeof buffer) return TextEnd::clean;
+  }
+}
+
 bool is_writable_text(std::string_view text) {
   return text.find_first_of(std::string_view("\r\n\0\x1a", 4)) == std::string_view::npos;
 }

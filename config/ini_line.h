@@ -29,6 +29,12 @@ bool header_matches(std::string_view line, std::string_view section);
 // case): the text after the first "=" of the line. nullopt when the line is no such entry.
 std::optional<std::string_view> entry_value(std::string_view line, std::string_view key);
 
+// How a file's text ends, read from a binary stream at its start: at the end of the file or
+// at a Ctrl-Z followed by nothing but CR and LF (a DOS editor writes one at the end), or at a
+// Ctrl-Z with more after it, which every text reader stops before and a rewrite would lose.
+enum class TextEnd { clean, stray_ctrl_z, read_error };
+TextEnd text_end(FileStream& binary);
+
 // True when `text` holds no character that would change the lines of the file on its way
 // through a text stream: CR, LF, NUL and Ctrl-Z (which ends a text file when it is read).
 bool is_writable_text(std::string_view text);

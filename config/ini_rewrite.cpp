@@ -37,14 +37,25 @@ int IniRewrite::begin(std::string_view path) {
   const DosError opened = ini_.open(path_, OpenMode::read, Share::deny_write, Translation::text);
   if (opened == DosError::file_not_found) {
     missing_ = true;
-  } else if (opened != DosError::ok) {
-    // The file is there but held or refused: building a new one without its contents would
-    // lose it.
+  } else if (opened != DosError::ok || !ends_cleanly()) {
+    // The file is there but held or refused, or its text stops at a Ctrl-Z before its end:
+    // building a new one from what a text stream reads of it would lose the rest.
+    if (opened == DosError::ok) (void)ini_.close();
     (void)temp_.close();
     (void)delete_file(temp_path_);
     return 1;
   }
   return 0;
+}
+
+bool IniRewrite::ends_cleanly() const {
+  // A second look at the same bytes, untranslated; the deny-write open above keeps them as
+  // they are meanwhile.
+  FileStream binary;
+  if (binary.open(path_, OpenMode::read, Share::deny_write) != DosError::ok) return false;
+  const bool clean = text_end(binary) == TextEnd::clean;
+  (void)binary.close();
+  return clean;
 }
 
 bool IniRewrite::read(std::string& piece) { return !missing_ && read_piece(ini_, piece); }

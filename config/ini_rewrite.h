@@ -23,8 +23,9 @@ class IniRewrite {
   IniRewrite& operator=(const IniRewrite&) = delete;
 
   // 0 when both files are ready (or the INI file does not exist, see ini_missing()); 1 when
-  // the temporary file cannot be made or the INI file exists but cannot be opened. `path` has
-  // been checked by the caller (length, not ending in "~").
+  // the temporary file cannot be made, or the INI file exists but cannot be opened or holds a
+  // stray Ctrl-Z (ini_has_stray_ctrl_z). `path` has been checked by the caller (length, not
+  // ending in "~").
   int begin(std::string_view path);
   bool ini_missing() const { return missing_; }
 
@@ -46,6 +47,7 @@ class IniRewrite {
   int leave_temporary();
 
  private:
+  bool ends_cleanly() const;
   void end_open_line();
   void put(std::string_view text);
 

@@ -45,6 +45,14 @@ bool line_goes(std::string_view line, std::string_view key, std::string_view val
 
 }  // namespace
 
+bool ini_has_stray_ctrl_z(std::string_view path) {
+  FileStream file;
+  if (file.open(path, OpenMode::read, Share::deny_write) != DosError::ok) return false;
+  const bool stray = ini::text_end(file) == ini::TextEnd::stray_ctrl_z;
+  (void)file.close();
+  return stray;
+}
+
 int ini_delete_values(std::string_view path, std::string_view section, std::string_view key,
                       std::string_view value) {
   if (!path_ok(path) || !section_ok(section) || !key_ok(key) || !value_ok(value)) return 1;

@@ -14,7 +14,9 @@
 // 4. The INI file is opened for reading, text mode, deny-write sharing. Only a file that
 //    does not exist counts as missing (each writer's rule for that is below); any other
 //    failure to open it (held by another program, access denied) fails the writer, so an
-//    INI file that exists is never replaced by one built without its contents.
+//    INI file that exists is never replaced by one built without its contents. For the same
+//    reason a file with a stray Ctrl-Z (ini_has_stray_ctrl_z) fails the writer: the text
+//    stream stops at the Ctrl-Z, and what follows it would be lost.
 // 5. The lines are copied and the change applied. Every read and write is checked.
 // 6. Both files are closed and the temporary file atomically takes the place of the INI
 //    file: at every moment a reader finds the old or the new file, never none. A read-only
@@ -49,6 +51,13 @@ namespace vx {
 
 // "[" + name + "]" fits one 79-character line piece.
 inline constexpr std::size_t INI_SECTION_MAX = INI_LINE_MAX - 3;
+
+// True when the INI file at `path` holds a Ctrl-Z (0x1A) followed by anything but CR and LF:
+// text after the end that every text reader of the file sees, which the writers refuse to
+// rewrite. A Ctrl-Z followed by nothing or by line ends only, as a DOS editor leaves at the
+// end of a file, is harmless (a rewrite drops it). False for a file that does not exist or
+// cannot be read.
+bool ini_has_stray_ctrl_z(std::string_view path);
 
 // Removes lines from the first section named `section`:
 // - `key` beginning with "*": the header and every line up to the next header go (the whole

@@ -32,6 +32,9 @@ int write_config(Console& con, const DupeConfig& config, const SetupState& state
   con.cputs("Saving configuration....");
 
   const std::string& path = state.ini_path;
+  // Every rewrite would drop what follows a stray Ctrl-Z (the sections of other programs, and
+  // the checker reads nothing after it either): nothing is written then.
+  if (ini_has_stray_ctrl_z(path)) return -5;
   int error = 0;
   // The old section goes first; a file without one is no failure.
   (void)ini_delete_values(path, "Vextrel", "*", "*");

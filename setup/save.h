@@ -21,7 +21,9 @@ extern const char* const kClosingText;
 // A definition whose extension is empty has no section name and is passed over, so that no
 // other section is touched by it.
 // Every writer failure but the first delete makes the result -3; the writes go on
-// regardless. Returns 0 or -3; the screen shows "Saving configuration...." meanwhile.
+// regardless. A file that holds a Ctrl-Z with more than line ends after it
+// (ini_has_stray_ctrl_z) is not written at all: -5. Returns 0, -3 or -5; the screen shows
+// "Saving configuration...." meanwhile.
 int write_config(Console& con, const DupeConfig& config, const SetupState& state);
 
 // Registers the checker in [Morvaine] when that section has a Version key: adds
@@ -31,7 +33,7 @@ int write_config(Console& con, const DupeConfig& config, const SetupState& state
 int register_plugin(std::string_view ini_path);
 
 // The whole save: write_config, then register_plugin, then (when not registered) the
-// PCBTEST.BAT change, then the closing text. Returns 0, -3 or -8.
+// PCBTEST.BAT change, then the closing text. Returns 0, -3, -5 or -8.
 int save_config(Console& con, const DupeConfig& config, const SetupState& state);
 
 }  // namespace vx::setup

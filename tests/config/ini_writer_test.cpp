@@ -231,6 +231,45 @@ TEST_F(IniWriter, ReadOnlyLeftoverTemporaryFileFails) {
   }
 }
 
+// A Ctrl-Z ends a text file: what comes after it is seen by no reader and would be lost by a
+// rewrite. After it, line ends are harmless (a DOS editor leaves "\x1a" or "\x1a\r\n" at the
+// end); anything else is a stray Ctrl-Z, which every writer refuses.
+TEST_F(IniWriter, AStrayCtrlZIsRefusedAndOneAtTheEndIsHarmless) {
+  const std::string head = crlf({"[S]", "K=old"});
+  const std::pair<std::string, bool> cases[] = {
+      {head, false},
+      {head + "\x1a", false},
+      {head + "\x1a\r\n", false},
+      {head + "\x1a\n\r\n\r", false},
+      {"[S]\r\nK=old\x1a", false},
+      {std::string(5000, ';') + "\r\n" + head + "\x1a", false},
+      {head + "\x1a[Morvaine]\r\nVersion=2.10\r\n", true},
+      {"[Paths]\r\nA=1\r\n\x1a\r\n[Morvaine]\r\nVersion=2.10\r\nPlugins=OTHERCHK\r\n", true},
+      {head + "\x1a ", true},
+      {head + "\x1a\x1a", true},
+      {head + "\x1a\r\n\t", true},
+      {std::string(5000, ';') + "\x1a" + std::string(5000, '\n') + "x", true},
+  };
+  int number = 0;
+  for (const auto& [before, stray] : cases) {
+    const std::string label = ", case " + std::to_string(++number);
+    write_bytes(kIni, before);
+    EXPECT_EQ(ini_has_stray_ctrl_z(ini()), stray) << label;
+    for (const auto& [name, writer] : all_writers()) {
+      write_bytes(kIni, before);
+      const int result = writer(ini());
+      EXPECT_EQ(result, stray ? 1 : 0) << name << label;
+      if (stray) {
+        EXPECT_EQ(read_bytes(kIni), before) << name << label;
+      } else {
+        EXPECT_EQ(read_bytes(kIni)->find('\x1a'), std::string::npos) << name << label;
+      }
+      EXPECT_FALSE(exists(kTemp)) << name << label;
+    }
+  }
+  EXPECT_FALSE(ini_has_stray_ctrl_z(dos("MISSING.INI")));
+}
+
 TEST_F(IniWriter, SecondWriterFailsWhileTheTemporaryFileIsHeld) {
   const std::string before = crlf({"[S]", "K=old"});
   write_bytes(kIni, before);

@@ -72,6 +72,31 @@ TEST_F(SaveTest, TheExampleFileComesOutByteForByte) {
   EXPECT_EQ(con.cursor_type(), CursorShape::normal);
 }
 
+// A DOS editor ends the file with a Ctrl-Z: the save reads up to it and drops it, giving the
+// same bytes as the worked example.
+TEST_F(SaveTest, ACtrlZAtTheEndOfTheFileIsHarmless) {
+  write_file("C:\\VEXTREL\\MORVAINE.INI", read_golden("morvaine_ctrl_z_end.ini"));
+  MemoryConsole con;
+  EXPECT_EQ(save_config(con, example(), state()), 0);
+  EXPECT_EQ(visible(read_file("C:\\VEXTREL\\MORVAINE.INI")), visible(read_golden("morvaine_saved.ini")));
+}
+
+// A Ctrl-Z with more after it: every rewrite would drop the [Morvaine] section behind it (and
+// append the checker's sections where no reader looks). The save changes nothing and ends
+// with -5, before any question about PCBTEST.BAT.
+TEST_F(SaveTest, AStrayCtrlZChangesNothingAndIsErrorMinus5) {
+  const std::string before = read_golden("morvaine_stray_ctrl_z.ini");
+  write_file("C:\\VEXTREL\\MORVAINE.INI", before);
+  write_file("C:\\VEXTREL\\PCBTEST.BAT", "@echo off\r\n");
+  ASSERT_EQ(change_directory("C:\\VEXTREL"), DosError::ok);
+  MemoryConsole con("y");
+  EXPECT_EQ(save_config(con, example(), state()), -5);
+  EXPECT_EQ(visible(read_file("C:\\VEXTREL\\MORVAINE.INI")), visible(before));
+  EXPECT_FALSE(exists("C:\\VEXTREL\\MORVAINE.IN~"));
+  EXPECT_EQ(read_file("C:\\VEXTREL\\PCBTEST.BAT"), "@echo off\r\n");
+  EXPECT_TRUE(con.keys_left());
+}
+
 TEST_F(SaveTest, LoadingTheSavedFileGivesTheListsReversedAndASecondSaveRestoresThem) {
   write_file("C:\\VEXTREL\\MORVAINE.INI", read_golden("morvaine_before_save.ini"));
   MemoryConsole con;

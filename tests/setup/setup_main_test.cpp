@@ -178,6 +178,14 @@ TEST_F(SetupMainTest, AReadOnlyFileEndsWithExecutionErrorMinus3And253) {
   EXPECT_EQ(con.screen().row_text(3, 1, 42), "Error writing MORVAINE.INI or MORVAINE.IN~");
 }
 
+TEST_F(SetupMainTest, AStrayCtrlZEndsWithExecutionErrorMinus5And251) {
+  write_file("C:\\BBS\\DUPE\\MORVAINE.INI", "[Paths]\r\nA=1\r\n\x1a[Morvaine]\r\nVersion=2.10\r\n");
+  MemoryConsole con(keys({key::esc}));
+  EXPECT_EQ(setup_main(con, {}), 251);
+  EXPECT_EQ(con.screen().row_text(2, 1, 19), "Execution Error: -5");
+  EXPECT_EQ(con.screen().row_text(3, 1, 28), "Stray Ctrl-Z in MORVAINE.INI");
+}
+
 TEST_F(SetupMainTest, EditsOnEveryPageReachTheFile) {
   std::string script;
   script += keys({key::down, key::enter});            // page 2
