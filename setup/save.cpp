@@ -96,7 +96,8 @@ int save_config(Console& con, const DupeConfig& config, const SetupState& state)
   const int registered = register_plugin(state.ini_path);
   if (registered < 0) return registered;
   if (registered == 0) {
-    patch_pcbtest(con, state);
+    // Answered Y and not done, or not even testable: the sysop must not read "saved".
+    if (patch_pcbtest(con, state) == PatchResult::failed) return -4;
     con.set_cursor_type(CursorShape::normal);
     con.textbackground(color::black);
     con.textcolor(color::light_gray);

@@ -33,7 +33,8 @@ int write_config(Console& con, const DupeConfig& config, const SetupState& state
 int register_plugin(std::string_view ini_path);
 
 // The whole save: write_config, then register_plugin, then (when not registered) the
-// PCBTEST.BAT change, then the closing text. Returns 0, -3, -5 or -8.
+// PCBTEST.BAT change, then the closing text. Returns 0, -3, -5, -8, or -4 when the
+// PCBTEST.BAT change failed (MORVAINE.INI is saved by then; no closing text is written).
 int save_config(Console& con, const DupeConfig& config, const SetupState& state);
 
 }  // namespace vx::setup

@@ -4,68 +4,20 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <functional>
 #include <string>
 
 #include "config/ini_writer.h"
 #include "platform/host_calls.h"
 #include "tests/config/ini_fixture.h"
+#include "tests/support/faulty_host.h"
 
 namespace vx {
 namespace {
 
 using test::crlf;
-
-enum class Fault { only_nth, nth_and_after };
-
-// Fails the Nth host call that reads, writes or changes a file (or every one from the Nth
-// on), with the error the host would give.
-class FaultyHost : public ForwardingHostCalls {
- public:
-  FaultyHost(int n, Fault fault) : ForwardingHostCalls(posix_host()), n_(n), fault_(fault) {}
-  bool hit() const { return hit_; }
-
-  int open(const char* p, int f, mode_t m) override {
-    return fails(EIO) ? -1 : inner().open(p, f, m);
-  }
-  int close(int fd) override {
-    const int result = inner().close(fd);   // the descriptor goes whatever is reported
-    return fails(EIO) ? -1 : result;
-  }
-  ssize_t read(int fd, void* b, size_t n) override { return fails(EIO) ? -1 : inner().read(fd, b, n); }
-  ssize_t write(int fd, const void* b, size_t n) override {
-    return fails(ENOSPC) ? -1 : inner().write(fd, b, n);
-  }
-  ssize_t pread(int fd, void* b, size_t n, off_t o) override {
-    return fails(EIO) ? -1 : inner().pread(fd, b, n, o);
-  }
-  ssize_t pwrite(int fd, const void* b, size_t n, off_t o) override {
-    return fails(ENOSPC) ? -1 : inner().pwrite(fd, b, n, o);
-  }
-  int fsync(int fd) override { return fails(EIO) ? -1 : inner().fsync(fd); }
-  int ftruncate(int fd, off_t l) override { return fails(EIO) ? -1 : inner().ftruncate(fd, l); }
-  int unlink(const char* p) override { return fails(EIO) ? -1 : inner().unlink(p); }
-  int rename(const char* f, const char* t) override {
-    return fails(EIO) ? -1 : inner().rename(f, t);
-  }
-  int link(const char* f, const char* t) override { return fails(EIO) ? -1 : inner().link(f, t); }
-
- private:
-  bool fails(int error) {
-    ++count_;
-    const bool now = fault_ == Fault::only_nth ? count_ == n_ : count_ >= n_;
-    if (now) {
-      hit_ = true;
-      errno = error;
-    }
-    return now;
-  }
-  int n_;
-  Fault fault_;
-  int count_ = 0;
-  bool hit_ = false;
-};
+using test::Fault;
+using test::FaultyHost;
 
 class IniWriterFaults : public test::IniFixture {};
 

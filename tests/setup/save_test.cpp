@@ -7,6 +7,7 @@
 
 #include "platform/drive_map.h"
 #include "platform/file_ops.h"
+#include "platform/file_stream.h"
 #include "setup/detect.h"
 #include "tests/setup/env_var.h"
 #include "tests/setup/golden_file.h"
@@ -244,6 +245,41 @@ TEST_F(SaveTest, WithoutTheHostThePcbtestStepRuns) {
   // The question box is gone again: the closing text stands on a cleared screen.
   EXPECT_EQ(con.screen().row_text(4, 1, 20), "Configuration saved.");
   EXPECT_EQ(con.screen().row_text(9), std::string(80, ' '));
+}
+
+// A PCBTEST.BAT change that fails after the sysop's Y, or a batch file that cannot even be
+// tested, ends with -4 instead of "Configuration saved.": MORVAINE.INI is written, the batch
+// file is as it was.
+TEST_F(SaveTest, AFailedPcbtestChangeIsErrorMinus4) {
+  struct Case {
+    const char* what;
+    bool old_read_only;   // PCBTEST.OLD read-only (else PCBTEST.BAT held by another program)
+    bool asked;
+  };
+  const Case cases[] = {{"PCBTEST.OLD read-only", true, true}, {"PCBTEST.BAT held", false, false}};
+  ASSERT_EQ(change_directory("C:\\VEXTREL"), DosError::ok);
+  for (const Case& c : cases) {
+    write_file("C:\\VEXTREL\\PCBTEST.BAT", "@echo off\r\n");
+    write_file("C:\\VEXTREL\\PCBTEST.OLD", "the sysop's copy");
+    if (c.old_read_only) {
+      ASSERT_EQ(set_attributes("C:\\VEXTREL\\PCBTEST.OLD", attr::read_only), DosError::ok);
+    }
+    FileStream holder;
+    if (!c.old_read_only) {
+      ASSERT_EQ(holder.open("C:\\VEXTREL\\PCBTEST.BAT", OpenMode::update, Share::deny_write),
+                DosError::ok);
+    }
+    MemoryConsole con("y");
+    con.textmode();
+    EXPECT_EQ(save_config(con, example(), state("MORVAINE.INI")), -4) << c.what;
+    (void)holder.close();
+    EXPECT_EQ(con.keys_left(), !c.asked) << c.what;
+    EXPECT_EQ(con.screen().text().find("Configuration saved."), std::string::npos) << c.what;
+    EXPECT_EQ(read_file("C:\\VEXTREL\\PCBTEST.BAT"), "@echo off\r\n") << c.what;
+    EXPECT_EQ(read_file("C:\\VEXTREL\\PCBTEST.OLD"), "the sysop's copy") << c.what;
+    EXPECT_TRUE(read_file("C:\\VEXTREL\\MORVAINE.INI").starts_with("[Vextrel]\r\n")) << c.what;
+    ASSERT_EQ(set_attributes("C:\\VEXTREL\\PCBTEST.OLD", 0), DosError::ok);
+  }
 }
 
 }  // namespace
