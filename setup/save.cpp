@@ -82,8 +82,8 @@ int register_plugin(std::string_view ini_path) {
   (void)file.close();
   bool listed = false;
   for (const std::string& p : plugins) listed |= begins_with_nocase(p, "Vextrel");
-  // The registration is not checked: the configuration itself is saved already.
-  if (!listed) (void)ini_insert_value(ini_path, "Morvaine", "Plugins", "Vextrel");
+  // Unregistered, the host never starts the checker: a failed insertion is a failed save.
+  if (!listed && ini_insert_value(ini_path, "Morvaine", "Plugins", "Vextrel") != 0) return -3;
   return 1;
 }
 

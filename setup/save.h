@@ -29,11 +29,14 @@ int write_config(Console& con, const DupeConfig& config, const SetupState& state
 // Registers the checker in [Morvaine] when that section has a Version key: adds
 // Plugins=Vextrel right after the header unless a Plugins value already begins with
 // "Vextrel" (7 characters, without regard to case). Returns 1 when the host family was
-// found, 0 when not, -8 when the file cannot be opened for reading.
+// found (and the checker is listed), 0 when not, -8 when the file cannot be opened for
+// reading, -3 when the Plugins line cannot be written: the host would never start the
+// checker, so "Configuration saved." would not be true.
 int register_plugin(std::string_view ini_path);
 
 // The whole save: write_config, then register_plugin, then (when not registered) the
-// PCBTEST.BAT change, then the closing text. Returns 0, -3, -5, -8, or -4 when the
+// PCBTEST.BAT change, then the closing text. Returns 0, -3 (also for a failed
+// registration), -5, -8, or -4 when the
 // PCBTEST.BAT change failed (MORVAINE.INI is saved by then; no closing text is written).
 int save_config(Console& con, const DupeConfig& config, const SetupState& state);
 

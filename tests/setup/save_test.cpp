@@ -214,6 +214,19 @@ TEST_F(SaveTest, RegisterPluginOnlyWhereTheHostIsInstalledAndNotTwice) {
   EXPECT_EQ(register_plugin("C:\\MISSING.INI"), -8);
 }
 
+TEST_F(SaveTest, ARegistrationThatCannotBeWrittenIsErrorMinus3) {
+  // The host family is installed but the Plugins line cannot go in: the host would never
+  // start the checker, so the save must not end with "Configuration saved.".
+  write_file("C:\\M.INI", "[Morvaine]\r\nVersion=1\r\nPlugins=OTHERCHK\r\n");
+  ASSERT_EQ(set_attributes("C:\\M.INI", attr::read_only), DosError::ok);
+  EXPECT_EQ(register_plugin("C:\\M.INI"), -3);
+  EXPECT_EQ(read_file("C:\\M.INI"), "[Morvaine]\r\nVersion=1\r\nPlugins=OTHERCHK\r\n");
+  // Listed already, nothing needs writing: a read-only file is no failure then.
+  write_file("C:\\L.INI", "[Morvaine]\r\nVersion=1\r\nPlugins=Vextrel\r\n");
+  ASSERT_EQ(set_attributes("C:\\L.INI", attr::read_only), DosError::ok);
+  EXPECT_EQ(register_plugin("C:\\L.INI"), 1);
+}
+
 TEST_F(SaveTest, AReadOnlyFileIsErrorMinus3AndTheRestIsStillTried) {
   write_file("C:\\VEXTREL\\MORVAINE.INI", "[Vextrel]\r\nVersion=Vextrel 1.0\r\n");
   ASSERT_EQ(set_attributes("C:\\VEXTREL\\MORVAINE.INI", attr::read_only), DosError::ok);
