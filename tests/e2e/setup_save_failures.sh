@@ -4,40 +4,15 @@
 # edited by hand with a Ctrl-Z in the middle. Each run ends with its error report and status,
 # never "Configuration saved.", and leaves the files as they were with no temporary file
 # behind. A Ctrl-Z at the very end of the file, as DOS editors write it, saves normally.
-set -euo pipefail
-
-BIN="${VX_BIN_DIR:?VX_BIN_DIR is not set}"
+# shellcheck source=lib/setup_env.bash
+source "$(dirname "$0")/lib/setup_env.bash"
 SRC="${VX_SOURCE_DIR:?VX_SOURCE_DIR is not set}"
-[ -x "$BIN/kelvanto" ] || { echo "missing $BIN/kelvanto"; exit 1; }
-
-WORK="$(mktemp -d)"
-trap 'chmod -R u+w "$WORK"; rm -rf "$WORK"' EXIT
-ROOT="$WORK/c"
-export VEXTREL_DRIVES="C=$ROOT"
-DIR="$ROOT/BBS/DUPE"
 GOLDEN="$SRC/tests/setup/golden"
+setup_workspace
 
-fail() { echo "FAIL: $*"; echo "--- screen:"; cat "$WORK/screen.txt" 2>/dev/null || true; exit 1; }
-
-fresh() {
-  chmod -R u+w "$ROOT" 2>/dev/null || true
-  rm -rf "$ROOT"
-  mkdir -p "$DIR" "$ROOT/UTIL" "$ROOT/PCB"
-  cp "$BIN/kelvanto" "$DIR/KELVANTO"
-  : >"$ROOT/UTIL/PKUNZIP.EXE"
-}
-
-# run KEYS: the setup in C:\BBS\DUPE, PATH = C:\UTIL and C:\PCB; screen in $WORK/screen.txt.
-run() {
-  set +e
-  printf '%b' "$1" >"$WORK/keys.bin"
-  (cd "$DIR" && PATH="$ROOT/UTIL:$ROOT/PCB" ./KELVANTO) <"$WORK/keys.bin" >"$WORK/screen.txt" 2>&1
-  status=$?
-  set -e
-}
-screen_has() { grep -qxF -- "$1" "$WORK/screen.txt" || fail "$2: no line [$1]"; }
+screen_has() { grep -qxF -- "$1" "$SCREEN" || fail "$2: no line [$1]"; }
 not_saved_text() {
-  ! grep -qF "Configuration saved." "$WORK/screen.txt" || fail "$1: says Configuration saved."
+  ! grep -qF "Configuration saved." "$SCREEN" || fail "$1: says Configuration saved."
 }
 no_temporaries() {
   for f in "$DIR/MORVAINE.IN~" "$ROOT/PCB/PCBTEST.BA~" "$ROOT/PCB/PCBTEST.OL~"; do
@@ -47,11 +22,11 @@ no_temporaries() {
 
 # 1. PCBTEST.BAT on the PATH, no host family, a read-only PCBTEST.OLD, the answer Y: error -4,
 #    status 252; MORVAINE.INI is saved, PCBTEST.BAT and PCBTEST.OLD are as they were.
-fresh
+setup_fresh "BBS/DUPE"
 cp "$GOLDEN/pcbtest_before.bat" "$ROOT/PCB/PCBTEST.BAT"
 printf 'rem kept by the sysop\r\n' >"$ROOT/PCB/PCBTEST.OLD"
 chmod a-w "$ROOT/PCB/PCBTEST.OLD"
-run '\x1bY'
+run_setup '\x1bY'
 [ "$status" -eq 252 ] || fail "read-only PCBTEST.OLD: status $status"
 screen_has "Execution Error: -4" "read-only PCBTEST.OLD"
 screen_has "Error changing PCBTEST.BAT to run Vextrel" "read-only PCBTEST.OLD"
@@ -64,26 +39,26 @@ grep -q $'^Version=Vextrel 1.0\r$' "$DIR/MORVAINE.INI" || fail "read-only PCBTES
 no_temporaries "read-only PCBTEST.OLD"
 # Made writable, the next run asks again and changes the batch file.
 chmod u+w "$ROOT/PCB/PCBTEST.OLD"
-run '\x1bY'
+run_setup '\x1bY'
 [ "$status" -eq 0 ] || fail "PCBTEST.OLD writable again: status $status"
 cmp "$ROOT/PCB/PCBTEST.BAT" "$GOLDEN/pcbtest_after.bat" || fail "PCBTEST.OLD writable again: new batch"
 cmp "$ROOT/PCB/PCBTEST.OLD" "$GOLDEN/pcbtest_before.bat" || fail "PCBTEST.OLD writable again: copy"
 no_temporaries "PCBTEST.OLD writable again"
 
 # 2. A read-only MORVAINE.INI: error -3, and no MORVAINE.IN~ left for the sysop to find.
-fresh
+setup_fresh "BBS/DUPE"
 printf '[Vextrel]\r\nVersion=Vextrel 1.0\r\n' >"$DIR/MORVAINE.INI"
 chmod a-w "$DIR/MORVAINE.INI"
-run '\x1b'
+run_setup '\x1b'
 [ "$status" -eq 253 ] || fail "read-only MORVAINE.INI: status $status"
 no_temporaries "read-only MORVAINE.INI"
 
 # 3. A stray Ctrl-Z: error -5, status 251, the file byte for byte as it was, and no question
 #    about PCBTEST.BAT.
-fresh
+setup_fresh "BBS/DUPE"
 cp "$GOLDEN/morvaine_stray_ctrl_z.ini" "$DIR/MORVAINE.INI"
 cp "$GOLDEN/pcbtest_before.bat" "$ROOT/PCB/PCBTEST.BAT"
-run '\x1bY'
+run_setup '\x1bY'
 [ "$status" -eq 251 ] || fail "stray Ctrl-Z: status $status"
 screen_has "Execution Error: -5" "stray Ctrl-Z"
 screen_has "Stray Ctrl-Z in MORVAINE.INI" "stray Ctrl-Z"
@@ -94,9 +69,9 @@ cmp -s "$ROOT/PCB/PCBTEST.BAT" "$GOLDEN/pcbtest_before.bat" || fail "stray Ctrl-
 no_temporaries "stray Ctrl-Z"
 
 # 4. A Ctrl-Z as the last byte, as a DOS editor leaves it: saved as without it.
-fresh
+setup_fresh "BBS/DUPE"
 cp "$GOLDEN/morvaine_ctrl_z_end.ini" "$DIR/MORVAINE.INI"
-run '\x1b'
+run_setup '\x1b'
 [ "$status" -eq 0 ] || fail "Ctrl-Z at the end: status $status"
 screen_has "Configuration saved." "Ctrl-Z at the end"
 grep -q $'^Plugins=Vextrel\r$' "$DIR/MORVAINE.INI" || fail "Ctrl-Z at the end: not registered"
