@@ -53,8 +53,8 @@ namespace vx {
 inline constexpr std::size_t INI_SECTION_MAX = INI_LINE_MAX - 3;
 
 // True when the INI file at `path` holds a Ctrl-Z (0x1A) followed by anything but CR and LF:
-// text after the end that every text reader of the file sees, which the writers refuse to
-// rewrite. A Ctrl-Z followed by nothing or by line ends only, as a DOS editor leaves at the
+// text that no text reader of the file sees (a text stream ends at the Ctrl-Z), and which
+// the writers therefore refuse to rewrite. A Ctrl-Z followed by nothing or by line ends only, as a DOS editor leaves at the
 // end of a file, is harmless (a rewrite drops it). False for a file that does not exist or
 // cannot be read.
 bool ini_has_stray_ctrl_z(std::string_view path);

@@ -22,8 +22,9 @@ std::string error_message(int number, const SetupState& state);
 
 // Clears the screen (white on black), writes "\r\nExecution Error: %d\r\n", the message and
 // "\r\n\n", shows the cursor and returns the exit status: the number's low 8 bits (-1 gives
-// 255, -3 gives 253, -4 gives 252, -5 gives 251, -8 gives 248). The caller ends the program with it; every file of the
-// program is closed by then, as files are closed by the scopes that opened them.
+// 255, -3 gives 253, -4 gives 252, -5 gives 251, -8 gives 248). The caller ends the program
+// with it; every file of the program is closed by then, as files are closed by the scopes
+// that opened them.
 int report_error(Console& con, int number, const SetupState& state);
 
 }  // namespace vx::setup

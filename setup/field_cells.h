@@ -8,7 +8,7 @@
 // that may be longer than its field (the 59-character work directory in 40 cells, a
 // 14-character program name in 12) gets a line as long as the value may be, and the field
 // shows `width` cells of it, scrolled so that the cursor is always among them. Nothing is
-// ever cut off a line but by a key that deletes.
+// ever pushed off such a line: only keys that delete or type over a cell take characters.
 
 #include <string>
 #include <string_view>

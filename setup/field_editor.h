@@ -20,10 +20,11 @@
 // long as the value may be and shows `width` of them, scrolled so that the cursor is always
 // in the field. Typing goes on past the field's last cell up to the limit, the cursor moves
 // right up to the cell after the value, and an insert that would push a character off the
-// line's end is refused: nothing is ever cut but by Backspace and Del. While the editor runs
-// the columns after its cells (as many as the line is longer than the field) are blank; the
-// finished field shows the whole value from its first cell. A value that fits its field
-// and a limit no larger than the width edit exactly as a line of `width` cells.
+// line's end is refused: a value is never shortened but by the sysop's own keys (Backspace,
+// Del, typing over it). While the editor runs the columns after its cells (as many as the
+// line is longer than the field) are blank; the finished field shows the whole value from
+// its first cell. A value that fits its field, with a limit no larger than the width, edits
+// exactly as a line of `width` cells.
 
 #include <cstdint>
 #include <string>
