@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "platform/drive_map.h"
+#include "platform/drive_state.h"
 #include "platform/host_calls.h"
+#include "platform/started_program.h"
 
 namespace vx {
 namespace {
@@ -37,11 +39,33 @@ std::string dos_path_list(std::string_view host_list) {
   return out;
 }
 
+bool lists_directory(std::string_view list, std::string_view directory) {
+  while (!list.empty()) {
+    const std::size_t semicolon = list.find(';');
+    if (same_name_ignoring_case(list.substr(0, semicolon), directory)) return true;
+    if (semicolon == std::string_view::npos) break;
+    list.remove_prefix(semicolon + 1);
+  }
+  return false;
+}
+
+// An installed program's helpers (the dearchiver adapters) come after PATH's own entries,
+// so that they are found with nothing on PATH and a sysop's own programs of the same names
+// still win.
+std::string with_helpers(std::string list) {
+  const std::string& helpers = running_helper_directory();
+  if (helpers.empty()) return list;
+  const std::optional<std::string> dos = to_dos(helpers);
+  if (!dos || lists_directory(list, *dos)) return list;
+  if (!list.empty()) list += ';';
+  return list + *dos;
+}
+
 std::optional<std::string> translate(std::string_view name, std::string_view value) {
   bool is_path = name == "PATH";
   bool is_directory = name == "TMP" || name == "TEMP";
-  if ((!is_path && !is_directory) || already_dos_form(value)) return std::string(value);
-  if (is_path) return dos_path_list(value);
+  if (is_path) return with_helpers(already_dos_form(value) ? std::string(value) : dos_path_list(value));
+  if (!is_directory || already_dos_form(value)) return std::string(value);
   return dos_directory(value);
 }
 
@@ -50,7 +74,13 @@ std::optional<std::string> translate(std::string_view name, std::string_view val
 std::optional<std::string> dos_getenv(std::string_view name) {
   std::string key(name);
   const char* value = host().getenv(key.c_str());
-  if (value == nullptr) return std::nullopt;
+  if (value == nullptr) {
+    // Without PATH an installed program still finds its helpers.
+    if (name != "PATH") return std::nullopt;
+    std::string helpers = with_helpers({});
+    if (helpers.empty()) return std::nullopt;
+    return helpers;
+  }
   return translate(name, value);
 }
 

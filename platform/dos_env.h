@@ -6,6 +6,10 @@
 // naming a directory outside every drive is absent from the view. A value that is already
 // in DOS form (it holds a drive letter and colon) is passed as it is. Every other variable is
 // passed unchanged. Both programs read PATH, COMSPEC, TMP and TEMP only through this view.
+// An installed program (platform/started_program.h) finds the installation's helpers, the
+// dearchiver adapters, after PATH's own entries: the view of PATH ends with their directory
+// in DOS form (when a mapped drive holds it and PATH does not name it already), and holds
+// it alone when PATH is unset.
 
 #include <optional>
 #include <string>

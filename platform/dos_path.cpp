@@ -1,4 +1,4 @@
-// DOS paths: the absolute form, the host path behind it and back, and the program's path.
+// DOS paths: the absolute form and the host path behind it and back.
 #include <cctype>
 #include <cerrno>
 
@@ -212,21 +212,6 @@ std::optional<std::string> to_dos(std::string_view host_path) {
   path.components.assign(components.begin() + static_cast<std::ptrdiff_t>(best_depth),
                          components.end());
   return path.text();
-}
-
-std::string program_path() {
-  std::string buffer(4096, '\0');
-  while (true) {
-    ssize_t n = host().readlink("/proc/self/exe", buffer.data(), buffer.size());
-    if (n < 0) return {};
-    if (static_cast<std::size_t>(n) < buffer.size()) {
-      buffer.resize(static_cast<std::size_t>(n));
-      break;
-    }
-    if (buffer.size() >= (1u << 16)) return {};
-    buffer.resize(buffer.size() * 2);
-  }
-  return to_dos(buffer).value_or(std::string());
 }
 
 }  // namespace vx

@@ -75,8 +75,4 @@ enum class Resolve {
 // holds it; nullopt when no drive holds it.
 std::optional<std::string> to_dos(std::string_view host_path);
 
-// The DOS form of the running executable's full host path (DOS passes argument 0 that way);
-// empty when no mapped drive holds the executable.
-std::string program_path();
-
 }  // namespace vx

@@ -10,18 +10,35 @@
 
 namespace vx::setup {
 
+std::string program_directory_of(std::string_view program_path) {
+  const std::size_t slash = program_path.rfind('\\');
+  if (slash == std::string_view::npos) return std::string(program_path);
+  // "C:\" keeps its backslash: it is the root.
+  const bool root = slash == 2 && program_path.size() > 1 && program_path[1] == ':';
+  return std::string(program_path.substr(0, root ? slash + 1 : slash));
+}
+
 int setup_start(const std::vector<std::string>& arguments, DupeConfig& config,
-                SetupState& state) {
-  std::string directory;
-  if (current_directory(0, directory) != DosError::ok) directory.clear();
-  state.program_dir = std::string(1, current_drive()) + ":\\" + directory;
+                SetupState& state, std::string_view program_dir) {
+  if (program_dir.empty()) {
+    std::string directory;
+    if (current_directory(0, directory) != DosError::ok) directory.clear();
+    state.program_dir = std::string(1, current_drive()) + ":\\" + directory;
+  } else {
+    state.program_dir = std::string(program_dir);
+  }
   // At a drive's root the directory is empty: the name follows the root's backslash.
-  const std::string work =
-      state.program_dir + (state.program_dir.ends_with('\\') ? "" : "\\") + "DUPEWORK";
+  const std::string separator = state.program_dir.ends_with('\\') ? "" : "\\";
+  const std::string work = state.program_dir + separator + "DUPEWORK";
   if (work.size() > kWorkMax) return -1;
 
   config = DupeConfig{};
-  state.ini_path = arguments.empty() ? "MORVAINE.INI" : arguments[0];
+  if (!arguments.empty()) {
+    state.ini_path = arguments[0];
+  } else {
+    state.ini_path =
+        program_dir.empty() ? "MORVAINE.INI" : state.program_dir + separator + "MORVAINE.INI";
+  }
   if (state.ini_path.size() > kIniPathMax) return -8;
 
   detect_archivers(config);
@@ -63,7 +80,8 @@ int run_screens(Console& con, DupeConfig& config, SetupState& state) {
   }
 }
 
-int setup_main(Console& con, const std::vector<std::string>& arguments) {
+int setup_main(Console& con, const std::vector<std::string>& arguments,
+               std::string_view program_dir) {
   con.textmode();
   con.textbackground(color::black);
   con.set_cursor_type(CursorShape::hidden);
@@ -72,7 +90,7 @@ int setup_main(Console& con, const std::vector<std::string>& arguments) {
 
   DupeConfig config;
   SetupState state;
-  if (const int error = setup_start(arguments, config, state); error != 0) {
+  if (const int error = setup_start(arguments, config, state, program_dir); error != 0) {
     return report_error(con, error, state);
   }
   const int screens = run_screens(con, config, state);

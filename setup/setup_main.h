@@ -17,24 +17,39 @@ namespace vx::setup {
 // script that the run did not finish.
 inline constexpr int kExitInputEnded = 1;
 
+// Exit status when the program was started where no board lives (the installation's own
+// directory, or a directory on no mapped drive): said on standard error before the screen is
+// touched, nothing read or written.
+inline constexpr int kExitNoBoard = 2;
+
 // The program's longest default work directory and MORVAINE.INI path.
 inline constexpr std::size_t kWorkMax = CONFIG_WORK_SIZE - 1;
 inline constexpr std::size_t kIniPathMax = 59;
 
 // Start-up steps 2 to 8 without the screen: the program directory and default work
-// directory from the current drive and directory, the empty record, ini_path, detection,
-// defaults and load_config. Returns 0, or -1 when the default work directory is longer than
-// 59 characters, or -8 when the MORVAINE.INI path given is longer than 59 characters (no
-// file of that path could be written, so the run stops before any edit is made).
+// directory, the empty record, ini_path, detection, defaults and load_config. Returns 0, or
+// -1 when the default work directory is longer than 59 characters, or -8 when the
+// MORVAINE.INI path is longer than 59 characters (no file of that path could be written, so
+// the run stops before any edit is made).
+// `program_dir` is the board directory the program was started through, in DOS form
+// ("C:\SRV\BBS\VEXTREL", "C:\" at a root): the program directory, and without an
+// argument MORVAINE.INI in it, as the checker finds its MORVAINE.INI. Empty: the current
+// drive and directory, and MORVAINE.INI in the current directory.
 int setup_start(const std::vector<std::string>& arguments, DupeConfig& config,
-                SetupState& state);
+                SetupState& state, std::string_view program_dir = {});
 
 // The menus and pages until Esc on the main menu (0), the end of the key source
 // (kExitInputEnded) or an error (a negative number).
 int run_screens(Console& con, DupeConfig& config, SetupState& state);
 
-// The whole program; `arguments` are those after the program name. Returns the exit status:
-// 0 after a successful save, kExitInputEnded, or an error's status (setup/error_report.h).
-int setup_main(Console& con, const std::vector<std::string>& arguments);
+// The whole program; `arguments` are those after the program name, `program_dir` as for
+// setup_start. Returns the exit status: 0 after a successful save, kExitInputEnded, or an
+// error's status (setup/error_report.h).
+int setup_main(Console& con, const std::vector<std::string>& arguments,
+               std::string_view program_dir = {});
+
+// The program directory of a program path in DOS form: cut before its last backslash, a
+// drive's root keeping it ("C:\BBS\KELVANTO" -> "C:\BBS", "C:\KELVANTO" -> "C:\").
+std::string program_directory_of(std::string_view program_path);
 
 }  // namespace vx::setup

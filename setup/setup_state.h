@@ -10,8 +10,9 @@ inline constexpr int kPageArchivers = 1, kPageExtensions = 2, kPageDatabase = 3,
                      kPageUpload = 4;
 
 struct SetupState {
-  std::string ini_path;      // MORVAINE.INI from the command line, or "MORVAINE.INI"
-  std::string program_dir;   // "C:\" and the current directory of the current drive
+  std::string ini_path;      // MORVAINE.INI from the command line, or in program_dir
+  std::string program_dir;   // the board directory the program was started through ("C:\" and
+                             // its path); in tests the current directory of the current drive
   int page = 0;              // 0 a menu; 1 Archiver Support, 2 Executable Extensions,
                              // 3 Database Build, 4 Upload Processing
   int page_count = kPageCount;

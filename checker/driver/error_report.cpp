@@ -22,7 +22,7 @@ int report_run_error(RunState& run, RunError state, std::string_view detail) {
   }
   con.cputs("\r\n");
   run.log.close();
-  return 0;
+  return kErrorReportStatus;
 }
 
 }  // namespace vx

@@ -2,12 +2,16 @@
 // The error report through which every failed run ends: the database closed if it is open,
 // the screen cleared to light grey on black with the banner and "Error - " and the state's
 // text, the state's lines (and for most states the "Exiting" entry) in the log when it is
-// open, every file closed. Returns the exit status, always 0.
+// open, every file closed. Returns the exit status, always kErrorReportStatus.
 
 #include "checker/driver/run_error.h"
 #include "checker/driver/run_state.h"
 
 namespace vx {
+
+// The exit status of every error report, and of the checker's refusals before its start-up
+// (started where no board lives): 0, which a board's upload test takes for a passed upload.
+inline constexpr int kErrorReportStatus = 0;
 
 int report_run_error(RunState& run, RunError state, std::string_view detail = {});
 

@@ -28,7 +28,8 @@ for program in vextrel vextrel-os2; do
   expect_status 0
   [ ! -e "$T/NODE1/VEXTREL.RES" ] || fail "$program: VEXTREL.RES not removed"
   [ "$(sed -n 1p "$T/out.txt")" = "" ] || fail "$program: row 1 not empty"
-  sed -n 2p "$T/out.txt" | grep -q "^Morvaine Duplicate Monitor 1.05 ($profile) " ||
+  [ "$(sed -n 2p "$T/out.txt")" = \
+    "Morvaine Duplicate Monitor 1.05 $profile, Copyright (c) 2026 the Vextrel developers" ] ||
     fail "$program: banner row: $(sed -n 2p "$T/out.txt")"
   diff <(sed -n '3,$p' "$T/out.txt") <(usage_rows) || fail "$program: usage text differs"
 

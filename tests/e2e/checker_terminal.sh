@@ -116,7 +116,7 @@ done
 
 row() { sed -n "${1}p" <<<"$screen"; }
 shade=$'\xe2\x96\x91'   # the light shade as UTF-8, whatever the locale
-[[ "$(row 1)" == *"Morvaine Duplicate Monitor 1.05 (DOS)"* ]] || fail "title row: $(row 1)"
+[[ "$(row 1)" == *"Morvaine Duplicate Monitor 1.05 DOS, Copyright"* ]] || fail "title row: $(row 1)"
 [ "$(row 2)" = "$(printf "$shade%.0s" $(seq 80))" ] || fail "background row 2: $(row 2)"
 [[ "$(row 5)" == "$shade$shade┌"*"┐$shade$shade$shade" ]] || fail "box top: $(row 5)"
 [[ "$(row 7)" == "$shade$shade│ Dir: C:\\BIG\\ "*"│$shade$shade$shade" ]] || fail "Dir row: $(row 7)"
@@ -132,8 +132,8 @@ status=$(cat "$T/status" 2>/dev/null || echo none)
 first=
 # tmux may mark the pane dead before it has read the last the run wrote: the banner may need
 # a moment to show.
-for _ in $(seq 500); do pane | grep -q "^Morvaine Duplicate Monitor 1.05 (DOS)" && break; sleep 0.02; done
-pane | grep -q "^Morvaine Duplicate Monitor 1.05 (DOS)" || fail "closing banner: $(pane)"
+for _ in $(seq 500); do pane | grep -q "^Morvaine Duplicate Monitor 1.05 DOS, Copyright" && break; sleep 0.02; done
+pane | grep -q "^Morvaine Duplicate Monitor 1.05 DOS, Copyright" || fail "closing banner: $(pane)"
 tr -d '\r' < "$T/VEXTREL/VEXTREL.LOG" | grep -qF "Processed: 4000  Dupes: 0 Exes: 0 Dupes: 0" ||
   fail "log totals"
 echo "checker_terminal: ok"

@@ -313,25 +313,5 @@ TEST_F(DrivePaths, MapAdoptsTheHostWorkingDirectory) {
   EXPECT_EQ(dir, "HERE");
 }
 
-TEST(ProgramPath, IsTheRunningExecutableInDosForm) {
-  char exe[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  ASSERT_GT(n, 0);
-  std::string host(exe, static_cast<std::size_t>(n));
-  DriveMap saved = drive_map();
-  DriveMap map;
-  map.map('C', "/");
-  use_drive_map(map);
-  std::string dos = program_path();
-  std::string expected = "C:" + host;
-  for (char& c : expected) c = c == '/' ? '\\' : c;
-  EXPECT_EQ(dos, expected);
-  DriveMap elsewhere;
-  elsewhere.map('C', "/nonexistent-drive-root");
-  use_drive_map(elsewhere);
-  EXPECT_EQ(program_path(), "");
-  use_drive_map(saved);
-}
-
 }  // namespace
 }  // namespace vx

@@ -5,15 +5,17 @@
 #include <string>
 
 #include "checker/profile.h"
+#include "platform/standard_options.h"
 
 namespace vx {
 namespace {
 
-TEST(ProgramText, BannerNamesProductVersionAndProfileOnOneLine) {
+TEST(ProgramText, BannerNamesProductVersionProfileAndThisProjectOnOneLine) {
   const std::string& banner = program_banner();
-  EXPECT_EQ(banner.rfind("Morvaine Duplicate Monitor 1.05 ", 0), 0u) << banner;
-  EXPECT_NE(banner.find("(" + std::string(kProfile.name) + ")"), std::string::npos) << banner;
-  EXPECT_EQ(banner.find_first_of("\r\n"), std::string::npos);
+  EXPECT_EQ(banner, "Morvaine Duplicate Monitor 1.05 " + std::string(kProfile.name) +
+                        ", Copyright (c) 2026 the Vextrel developers");
+  // A banner of 80 characters would wrap the row it is written on.
+  EXPECT_LT(banner.size(), 80u);
   // The title bar puts pad - 1 blanks before it: the banner must leave that room on 80 columns.
   const int pad = 40 - static_cast<int>(banner.size()) / 2;
   EXPECT_LE(pad - 1 + static_cast<int>(banner.size()), 80);
@@ -41,6 +43,18 @@ TEST(ProgramText, UsageTextIsTheSystemsWordsInOrder) {
   const std::vector<std::string> pieces = usage_text_pieces();
   ASSERT_EQ(pieces.size(), expected.size());
   for (std::size_t i = 0; i < pieces.size(); ++i) EXPECT_EQ(pieces[i], expected[i]) << "piece " << i;
+}
+
+TEST(ProgramText, HelpNamesTheProgramItsJobsItsPathLimitAndItsManualPage) {
+  const std::string help = help_text("vextrel-x");
+  EXPECT_EQ(help.rfind("Usage: vextrel-x JOB [WORKDIR]\n", 0), 0u) << help;
+  for (const char* part : {"-lLISTFILE", "-aFILE", "-fFILE", "-dDIRECTORY", "VEXTREL_DRIVES",
+                           "See vextrel-x(1).\n"}) {
+    EXPECT_NE(help.find(part), std::string::npos) << part;
+  }
+  EXPECT_NE(help.find("at most " + std::to_string(kProfile.path_max) + " characters"),
+            std::string::npos) << help;
+  EXPECT_EQ(help.find('\r'), std::string::npos);
 }
 
 }  // namespace
