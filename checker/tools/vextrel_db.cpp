@@ -3,14 +3,18 @@
 //   vextrel-db verify BASE        checks every rule of the store; exit 1 at the first broken one
 //   vextrel-db stats BASE         depth, buckets, keys, signatures, file sizes, free bytes
 //   vextrel-db dump BASE          directory, buckets with their keys and sizes, free list
-//   vextrel-db lookup BASE CRC    the sizes stored under a CRC-32 (hexadecimal)
+//   vextrel-db lookup BASE CRC [SIZE]  the sizes stored under a CRC-32 (hexadecimal); exit
+//                                 3 when the CRC (with SIZE: that size under it) is not stored
+//   vextrel-db check BASE FILE... the signature of each file (each member of a ZIP archive)
+//                                 and whether the store knows it; exit 3 when one is new
+//                                 (checker/tools/db_check.h)
 //
 // BASE is the store's base name as the checker uses it, a DOS path such as
 // C:\PCB\VEXTREL\DUPE (drives as VEXTREL_DRIVES maps them; by default C: is the host root).
 // The three files are opened exactly as the checker opens them, for exclusive update, so the
 // tool waits for a running checker and no checker changes the store while it looks; it
 // never writes a byte. Exit status: 0 fine, 1 a broken rule or an unreadable store, 2 usage
-// or a store that cannot be opened.
+// or a store that cannot be opened, 3 (lookup, check) not known to the store.
 //
 // A journal DUPE.JNL beside the store: with a good commit record of this boot the last run
 // is complete (the next open only makes it durable), and the store is checked as usual. With
@@ -22,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "checker/database/dupe_db.h"
@@ -30,21 +35,40 @@
 #include "checker/database/store_check.h"
 #include "checker/database/store_file.h"
 #include "platform/boot_id.h"
+#include "checker/tools/db_check.h"
 #include "platform/file_ops.h"
+#include "platform/standard_options.h"
 
 namespace {
 
 using namespace vx;
 
+constexpr const char* kUsage =
+    "usage: vextrel-db verify BASE\n"
+    "       vextrel-db stats BASE\n"
+    "       vextrel-db dump BASE\n"
+    "       vextrel-db lookup BASE CRC [SIZE]\n"
+    "       vextrel-db check BASE FILE...\n"
+    "       vextrel-db --help | --version\n"
+    "BASE is the store's base name, e.g. C:\\PCB\\VEXTREL\\DUPE; CRC is hexadecimal, SIZE decimal.\n";
+
 int usage() {
-  std::fputs(
-      "usage: vextrel-db verify BASE\n"
-      "       vextrel-db stats BASE\n"
-      "       vextrel-db dump BASE\n"
-      "       vextrel-db lookup BASE CRC\n"
-      "BASE is the store's base name, e.g. C:\\PCB\\VEXTREL\\DUPE; CRC is hexadecimal.\n",
-      stderr);
+  std::fputs(kUsage, stderr);
   return 2;
+}
+
+std::string help_text() {
+  return std::string(kUsage) +
+         "\n"
+         "Looks at the checker's duplicate store (DUPE.IDX, DUPE.IXX, DUPE.IZX) without\n"
+         "changing it. FILE is a DOS path or a host path (beginning with /); a ZIP archive\n"
+         "is reported member by member. Drives are mapped by VEXTREL_DRIVES (unset: C: is /).\n"
+         "\n"
+         "Exit status: 0 fine (lookup, check: every signature known); 1 a broken rule or an\n"
+         "unreadable store; 2 usage, a store that cannot be opened or a file that cannot be\n"
+         "checked; 3 (lookup, check) a signature the store does not know.\n"
+         "\n"
+         "See vextrel-db(1).\n";
 }
 
 bool read_all(FileStream& file, std::vector<std::uint8_t>& bytes) {
@@ -126,7 +150,7 @@ CommitCheck committed_run_in(const JournalContents& journal, const StoreBytes& b
   });
 }
 
-int run(std::string_view command, const std::string& base, const char* crc_text) {
+int run(std::string_view command, const std::string& base, const std::vector<std::string>& rest) {
   DupeDatabase db;
   if (int opened = open_store(base, db); opened != 0) return opened;
   // A journal without a commit record (or a saving of an earlier build) means the last run
@@ -164,24 +188,8 @@ int run(std::string_view command, const std::string& base, const char* crc_text)
                  base.c_str());
   }
   const bool unclean = journal || saved;
-  if (command == "lookup") {
-    char* end = nullptr;
-    const unsigned long long crc = std::strtoull(crc_text, &end, 16);
-    if (*crc_text == '\0' || *end != '\0' || crc > 0xFFFFFFFFull) {
-      std::fprintf(stderr, "vextrel-db: not a hexadecimal CRC-32: %s\n", crc_text);
-      return 2;
-    }
-    const std::vector<std::int32_t> sizes = dupe_db_lookup(db, static_cast<std::uint32_t>(crc));
-    if (sizes[0] < 0) {
-      std::printf("%08llX: the store cannot be read\n", crc);
-      return 1;
-    }
-    std::printf("%08llX: %d size%s", crc, sizes[0], sizes[0] == 1 ? "" : "s");
-    for (std::size_t i = 1; i < sizes.size(); ++i)
-      std::printf(" %u", static_cast<std::uint32_t>(sizes[i]));
-    std::printf("\n");
-    return 0;
-  }
+  if (command == "lookup") return tools::lookup_signature(db, rest[0], rest.size() == 2 ? &rest[1] : nullptr);
+  if (command == "check") return tools::check_files(db, rest);
   StoreBytes bytes;
   if (!read_all(db.idx_file, bytes.idx) || !read_all(db.ixx_file, bytes.ixx) ||
       !read_all(db.izx_file, bytes.izx)) {
@@ -224,16 +232,21 @@ int run(std::string_view command, const std::string& base, const char* crc_text)
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const StandardOption option = standard_option(argc, argv); option != StandardOption::none)
+    return answer_standard_option(option, VX_PROGRAM_NAME, help_text());
   if (argc < 3) return usage();
   const std::string_view command = argv[1];
   if (command == "lookup") {
-    if (argc != 4) return usage();
+    if (argc != 4 && argc != 5) return usage();
+  } else if (command == "check") {
+    if (argc < 4) return usage();
   } else if (command != "verify" && command != "stats" && command != "dump") {
     return usage();
   } else if (argc != 3) {
     return usage();
   }
-  const int status = run(command, argv[2], argc == 4 ? argv[3] : "");
+  const std::vector<std::string> rest(argv + 3, argv + argc);
+  const int status = run(command, argv[2], rest);
   std::fflush(stdout);
   // The store is closed without writing: dupe_db_close is never called on it, and the
   // streams, opened outside dupe_db_open, only close.
