@@ -1,8 +1,12 @@
-# The two commands of the project; see README.md.
-BUILD ?= build
-JOBS  ?= $(shell nproc)
+# The commands of the project; see README.md.
+BUILD  ?= build
+JOBS   ?= $(shell nproc)
+# Where `make install` puts the installation, as CMake's install takes them: PREFIX is the
+# installation's place (/usr/local unless given), DESTDIR a staging root put before it.
+PREFIX ?= /usr/local
+DESTDIR ?=
 
-.PHONY: test demo build configure deps bench clean
+.PHONY: test demo build configure deps bench clean install deb
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
@@ -18,6 +22,17 @@ configure: deps
 
 deps:
 	bash tools/deps.sh
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# The Debian package from this build, in $(BUILD)/package, checked by lintian.
+deb:
+	bash tools/deps.sh --deb
+	$(MAKE) build
+	cd $(BUILD) && cpack -G DEB
+	lintian --fail-on error $(BUILD)/package/*.deb
+	@ls $(BUILD)/package/*.deb
 
 bench:
 	bash tools/deps.sh --bench

@@ -13,10 +13,14 @@ packages=(
   ncurses-term
   # tests: a second reader of the written RAR and LZH archives (Debian's 7-Zip reads no RAR)
   libarchive-tools
+  # tests: the manual pages' linter, and the package built, checked and unpacked
+  mandoc dpkg-dev lintian
 )
-if [ "${1:-}" = "--bench" ]; then
-  packages+=(libbenchmark-dev zlib1g-dev libdeflate-dev libsqlite3-dev hyperfine)
-fi
+case "${1:-}" in
+  --bench) packages+=(libbenchmark-dev zlib1g-dev libdeflate-dev libsqlite3-dev hyperfine) ;;
+  # make deb: dpkg-shlibdeps (the programs' library dependencies) and the package's checker
+  --deb) packages+=(dpkg-dev lintian) ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
