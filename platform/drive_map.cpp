@@ -17,17 +17,6 @@ int drive_index(char drive) {
   return c - 'A';
 }
 
-std::string host_working_directory() {
-  std::string buffer(4096, '\0');
-  while (true) {
-    if (host().getcwd(buffer.data(), buffer.size()) != nullptr) {
-      buffer.resize(std::strlen(buffer.c_str()));
-      return buffer;
-    }
-    if (errno != ERANGE || buffer.size() > (1u << 20)) return {};
-    buffer.resize(buffer.size() * 2);
-  }
-}
 
 // Chooses the current drive: the one whose host directory holds the host working directory,
 // the longest root winning; C: at its root otherwise.
@@ -49,6 +38,18 @@ DriveState*& state_slot() {
 }
 
 }  // namespace
+
+std::string host_working_directory() {
+  std::string buffer(4096, '\0');
+  while (true) {
+    if (host().getcwd(buffer.data(), buffer.size()) != nullptr) {
+      buffer.resize(std::strlen(buffer.c_str()));
+      return buffer;
+    }
+    if (errno != ERANGE || buffer.size() > (1u << 20)) return {};
+    buffer.resize(buffer.size() * 2);
+  }
+}
 
 DriveMap DriveMap::from_environment() {
   const char* value = host().getenv("VEXTREL_DRIVES");

@@ -45,6 +45,9 @@ DosError resolve_host_path(const DosPath& path, Resolve mode, std::string& host_
 // The host directory of a drive without a trailing slash ("" for the host root "/").
 std::string host_root_prefix(const std::string& root);
 
+// The host working directory (getcwd through host()), "" when the host cannot say.
+std::string host_working_directory();
+
 // ASCII case-insensitive equality, as DOS compares names.
 bool same_name_ignoring_case(std::string_view a, std::string_view b);
 

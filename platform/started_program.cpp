@@ -2,13 +2,12 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
-#include <cstring>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include "platform/drive_map.h"
+#include "platform/drive_state.h"
 #include "platform/host_calls.h"
 
 #ifndef VX_HELPERS_FROM_BIN
@@ -28,18 +27,6 @@ std::string running_file() {
       return buffer;
     }
     if (buffer.size() >= (1u << 16)) return {};
-    buffer.resize(buffer.size() * 2);
-  }
-}
-
-std::string working_directory() {
-  std::string buffer(4096, '\0');
-  while (true) {
-    if (host().getcwd(buffer.data(), buffer.size()) != nullptr) {
-      buffer.resize(std::strlen(buffer.c_str()));
-      return buffer;
-    }
-    if (errno != ERANGE || buffer.size() > (1u << 20)) return {};
     buffer.resize(buffer.size() * 2);
   }
 }
@@ -76,7 +63,7 @@ std::string parent_of(const std::string& path) {
 // An absolute path for `path`, taken from the working directory when it is relative.
 std::optional<std::string> absolute(std::string_view path) {
   if (!path.empty() && path.front() == '/') return std::string(path);
-  const std::string cwd = working_directory();
+  const std::string cwd = host_working_directory();
   if (cwd.empty()) return std::nullopt;
   return cwd + "/" + std::string(path);
 }
