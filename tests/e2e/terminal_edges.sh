@@ -237,7 +237,7 @@ held_stopped() {
 }
 # The closing screen as text, nothing drawn before it: its message begins with a line end.
 closing_banner() {
-  [ -z "$(screen | sed -n 1p)" ] && at 2 1 "Morvaine Duplicate Monitor 1.05 (DOS)"
+  [ -z "$(screen | sed -n 1p)" ] && at 2 1 "Morvaine Duplicate Monitor 1.05 DOS, Copyright"
 }
 
 phase_checker() {
