@@ -6,6 +6,7 @@
 #include "setup/menus.h"
 #include "setup/pages.h"
 #include "setup/save.h"
+#include "setup/text_compare.h"
 #include "setup/toolkit.h"
 
 namespace vx::setup {
@@ -20,13 +21,12 @@ std::string program_directory_of(std::string_view program_path) {
 
 int setup_start(const std::vector<std::string>& arguments, DupeConfig& config,
                 SetupState& state, std::string_view program_dir) {
-  if (program_dir.empty()) {
-    std::string directory;
-    if (current_directory(0, directory) != DosError::ok) directory.clear();
-    state.program_dir = std::string(1, current_drive()) + ":\\" + directory;
-  } else {
-    state.program_dir = std::string(program_dir);
-  }
+  std::string directory;
+  if (current_directory(0, directory) != DosError::ok) directory.clear();
+  const std::string current = std::string(1, current_drive()) + ":\\" + directory;
+  state.program_dir = program_dir.empty() ? current : std::string(program_dir);
+  // Started in its own directory, the file is named as it always was: "MORVAINE.INI".
+  const bool in_program_dir = equal_nocase(state.program_dir, current);
   // At a drive's root the directory is empty: the name follows the root's backslash.
   const std::string separator = state.program_dir.ends_with('\\') ? "" : "\\";
   const std::string work = state.program_dir + separator + "DUPEWORK";
@@ -37,7 +37,7 @@ int setup_start(const std::vector<std::string>& arguments, DupeConfig& config,
     state.ini_path = arguments[0];
   } else {
     state.ini_path =
-        program_dir.empty() ? "MORVAINE.INI" : state.program_dir + separator + "MORVAINE.INI";
+        in_program_dir ? "MORVAINE.INI" : state.program_dir + separator + "MORVAINE.INI";
   }
   if (state.ini_path.size() > kIniPathMax) return -8;
 

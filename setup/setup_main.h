@@ -33,8 +33,9 @@ inline constexpr std::size_t kIniPathMax = 59;
 // the run stops before any edit is made).
 // `program_dir` is the board directory the program was started through, in DOS form
 // ("C:\SRV\BBS\VEXTREL", "C:\" at a root): the program directory, and without an
-// argument MORVAINE.INI in it, as the checker finds its MORVAINE.INI. Empty: the current
-// drive and directory, and MORVAINE.INI in the current directory.
+// argument MORVAINE.INI in it, as the checker finds its MORVAINE.INI; named "MORVAINE.INI"
+// when the program directory is the current directory, as the file always was. Empty: the
+// current drive and directory.
 int setup_start(const std::vector<std::string>& arguments, DupeConfig& config,
                 SetupState& state, std::string_view program_dir = {});
 

@@ -44,6 +44,15 @@ TEST_F(SetupBoardDirTest, WithoutAnArgumentTheBoardsOwnFileIsRead) {
   EXPECT_EQ(config.Work, "C:\\SRV\\BBS\\VEXTREL\\DUPEWORK");
 }
 
+TEST_F(SetupBoardDirTest, StartedInItsOwnDirectoryTheFileKeepsItsShortName) {
+  EXPECT_EQ(change_directory("C:\\SRV\\BBS\\VEXTREL"), DosError::ok);
+  DupeConfig config;
+  SetupState state;
+  ASSERT_EQ(setup_start({}, config, state, "C:\\SRV\\BBS\\VEXTREL"), 0);
+  EXPECT_EQ(state.ini_path, "MORVAINE.INI");
+  EXPECT_EQ(config.Work, "C:\\SRV\\BBS\\VEXTREL\\DUPEWORK");
+}
+
 TEST_F(SetupBoardDirTest, AnArgumentStillNamesTheFileAndARootBoardHasOneBackslash) {
   DupeConfig config;
   SetupState state;
