@@ -3,13 +3,15 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "checker/driver/printable_name.h"
+
 namespace vx {
 namespace {
 
 std::string stamped(const DosDateTime& t, std::string_view what, std::string_view argument) {
   std::string entry = "\r\n" + log_timestamp(t) + " ";
   entry.append(what);
-  entry.append(argument);
+  entry.append(printable_name(argument));
   return entry;
 }
 
@@ -48,18 +50,18 @@ std::string log_job_start(const DosDateTime& t, std::string_view job_path) {
 }
 
 std::string log_cannot_open(std::string_view path) {
-  return "\r\nCannot open: " + std::string(path);
+  return "\r\nCannot open: " + printable_name(path);
 }
 
 std::string log_cannot_open_archive(std::string_view path) {
-  return "\n\rCannot open: " + std::string(path);
+  return "\n\rCannot open: " + printable_name(path);
 }
 
 std::string log_no_central_dir(std::string_view path) {
-  return "\n" + std::string(path) + ": couldn't find central dir";
+  return "\n" + printable_name(path) + ": couldn't find central dir";
 }
 
-std::string log_dupe(std::string_view path) { return "\r\nDupe: " + std::string(path); }
+std::string log_dupe(std::string_view path) { return "\r\nDupe: " + printable_name(path); }
 
 std::string log_dupe_in_zip(std::string_view archive, std::string_view member) {
   // One entry per known member of an upload: built in one allocation, not one per piece.
@@ -68,17 +70,19 @@ std::string log_dupe_in_zip(std::string_view archive, std::string_view member) {
   std::string entry;
   entry.reserve(kHead.size() + archive.size() + kArrow.size() + member.size());
   entry.append(kHead).append(archive).append(kArrow).append(member);
+  // Only the names' bytes can be control bytes; the entry's own line break stays.
+  make_printable(entry, kHead.size());
   return entry;
 }
 
 std::string log_lookup_failure() { return "\r\nDatabase read access timeout"; }
 
 std::string log_not_dearchived(std::string_view path) {
-  return "\r\nNot dearchived, the name cannot go on a command line: " + std::string(path);
+  return "\r\nNot dearchived, the name cannot go on a command line: " + printable_name(path);
 }
 
 std::string log_path_too_long(std::string_view path) {
-  return "\r\nPath too long: " + std::string(path);
+  return "\r\nPath too long: " + printable_name(path);
 }
 
 std::string log_totals(const ScanCounters& c) {

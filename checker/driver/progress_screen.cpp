@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "checker/driver/printable_name.h"
 #include "checker/driver/program_text.h"
 #include "checker/driver/screen_helpers.h"
 
@@ -61,13 +62,7 @@ void show_directory(Console& con, std::string_view directory) {
   blank_to_line_end(con, kDirRow);
 }
 
-std::string screen_safe(std::string_view name) {
-  std::string shown(name);
-  for (char& ch : shown) {
-    if (ch == '\r' || ch == '\n' || ch == '\b' || ch == '\a') ch = '?';
-  }
-  return shown;
-}
+std::string screen_safe(std::string_view name) { return printable_name(name); }
 
 void show_processed(Console& con, std::int32_t processed) {
   con.gotoxy(25, 10);

@@ -34,9 +34,9 @@ void draw_run_labels(Console& con);
 void blank_to_line_end(Console& con, int row);
 // "%.60s\" of the directory at (10,7), then blanks up to column 76.
 void show_directory(Console& con, std::string_view directory);
-// A name as the File: and Dir: rows show it: the bytes that the console takes as cursor
-// movements (carriage return, line feed, backspace, bell) become "?", so that a name from an
-// upload or the disk cannot move the output off its row.
+// A name as the File: and Dir: rows show it: printable_name (printable_name.h), so that a
+// name from an upload or the disk can neither move the output off its row nor put a control
+// byte on the screen.
 std::string screen_safe(std::string_view name);
 void show_processed(Console& con, std::int32_t processed);   // "%ld" at (25,10)
 void show_dupes(Console& con, std::int32_t dupes);           // "%ld" at (22,11)

@@ -1,5 +1,6 @@
 #include "checker/driver/run_error.h"
 
+#include "checker/driver/printable_name.h"
 #include "checker/profile.h"
 
 namespace vx {
@@ -14,7 +15,9 @@ RunError run_error_for_result(std::int16_t result) {
   }
 }
 
-RunErrorText run_error_text(RunError state, std::string_view detail) {
+RunErrorText run_error_text(RunError state, std::string_view detail_text) {
+  // The detail may be an upload's name: shown and logged like every name from outside.
+  const std::string detail = printable_name(detail_text);
   std::string screen;
   bool exiting = true;
   switch (state) {
@@ -25,10 +28,10 @@ RunErrorText run_error_text(RunError state, std::string_view detail) {
       screen = "Cannot access database files";
       break;
     case ERR_WORKDIR_CLEAR:
-      screen = "Work directory " + std::string(detail) + " cannot be cleared";
+      screen = "Work directory " + detail + " cannot be cleared";
       break;
     case ERR_WORKDIR_CREATE:
-      screen = "Work directory " + std::string(detail) + " cannot be created";
+      screen = "Work directory " + detail + " cannot be created";
       break;
     case ERR_LIST_FILE:
       screen = "Cannot access file containing list of directories to scan";
@@ -46,7 +49,7 @@ RunErrorText run_error_text(RunError state, std::string_view detail) {
       break;
     case ERR_PATH_TOO_LONG:
       screen = "Path longer than " + std::to_string(kProfile.path_max) +
-               " characters: " + std::string(detail);
+               " characters: " + detail;
       break;
     case ERR_UNKNOWN:
     default:

@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 
+#include "checker/driver/printable_name.h"
 #include "checker/scan/check_file.h"
 #include "checker/scan/shell_execute.h"
 #include "platform/host_calls.h"
@@ -216,7 +217,7 @@ TEST_F(Dearchive, NamesThatCannotGoOnACommandLineAreCheckedAsPlainFiles) {
   }
   const std::string log = log_text();
   for (const char* name : names) {
-    EXPECT_NE(log.find(std::string("\r\nNot dearchived, the name cannot go on a command line: ") + name),
+    EXPECT_NE(log.find("\r\nNot dearchived, the name cannot go on a command line: " + printable_name(name)),
               std::string::npos) << log;
   }
   EXPECT_FALSE(exists("C:\\~DUP1"));
