@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 #include <sys/uio.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace vx {
@@ -110,6 +111,16 @@ int PosixHostCalls::madvise(void* address, size_t length, int advice) {
 }
 void* PosixHostCalls::mremap(void* address, size_t old_length, size_t new_length, int flags) {
   return ::mremap(address, old_length, new_length, flags);
+}
+ssize_t PosixHostCalls::lgetxattr(const char* path, const char* name, void* value, size_t size) {
+  return ::lgetxattr(path, name, value, size);
+}
+int PosixHostCalls::lsetxattr(const char* path, const char* name, const void* value, size_t size,
+                              int flags) {
+  return ::lsetxattr(path, name, value, size, flags);
+}
+char* PosixHostCalls::realpath(const char* path, char* resolved) {
+  return ::realpath(path, resolved);
 }
 void PosixHostCalls::_exit(int status) { ::_exit(status); }
 

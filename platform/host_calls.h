@@ -100,6 +100,13 @@ class HostCalls {
   // Grows or moves an anonymous mapping (Linux): the growing buffers' way to get longer
   // without copying their bytes.
   virtual void* mremap(void* address, size_t old_length, size_t new_length, int flags) = 0;
+  // The work directory's mark and the places it must never hold: extended attributes of an
+  // entry itself (a link is never followed), and the canonical form of a path (malloc'd
+  // when `resolved` is null).
+  virtual ssize_t lgetxattr(const char* path, const char* name, void* value, size_t size) = 0;
+  virtual int lsetxattr(const char* path, const char* name, const void* value, size_t size,
+                        int flags) = 0;
+  virtual char* realpath(const char* path, char* resolved) = 0;
   [[noreturn]] virtual void _exit(int status) = 0;
 };
 
@@ -161,6 +168,10 @@ class PosixHostCalls : public HostCalls {
   int munmap(void* address, size_t length) override;
   int madvise(void* address, size_t length, int advice) override;
   void* mremap(void* address, size_t old_length, size_t new_length, int flags) override;
+  ssize_t lgetxattr(const char* path, const char* name, void* value, size_t size) override;
+  int lsetxattr(const char* path, const char* name, const void* value, size_t size,
+                int flags) override;
+  char* realpath(const char* path, char* resolved) override;
   [[noreturn]] void _exit(int status) override;
 };
 
@@ -242,6 +253,13 @@ class ForwardingHostCalls : public HostCalls {
   int munmap(void* a, size_t l) override { return inner_.munmap(a, l); }
   int madvise(void* a, size_t l, int advice) override { return inner_.madvise(a, l, advice); }
   void* mremap(void* a, size_t o, size_t n, int f) override { return inner_.mremap(a, o, n, f); }
+  ssize_t lgetxattr(const char* p, const char* n, void* v, size_t s) override {
+    return inner_.lgetxattr(p, n, v, s);
+  }
+  int lsetxattr(const char* p, const char* n, const void* v, size_t s, int f) override {
+    return inner_.lsetxattr(p, n, v, s, f);
+  }
+  char* realpath(const char* p, char* r) override { return inner_.realpath(p, r); }
   [[noreturn]] void _exit(int s) override {
     inner_._exit(s);
     std::abort();   // a table whose _exit returned is broken
