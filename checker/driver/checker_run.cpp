@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "checker/driver/error_report.h"
+#include "checker/driver/leftover_work_dir.h"
 #include "checker/driver/log_entries.h"
 #include "checker/driver/program_text.h"
 #include "checker/driver/progress_screen.h"
@@ -14,7 +15,6 @@
 #include "checker/scan/check_file.h"
 #include "checker/scan/directory_walk.h"
 #include "checker/scan/shared_file.h"
-#include "checker/scan/work_dir.h"
 #include "config/dupe_config.h"
 #include "platform/file_ops.h"
 
@@ -77,11 +77,13 @@ int run_job(RunState& run, DearchiveFn dearchive) {
   Console& con = run.console;
   const ScanMode mode = run.job.mode;
 
-  if (!run.work_dir.empty() && path_exists(run.work_dir) && clear_work_dir(run.work_dir) != 0) {
-    return report_run_error(run, ERR_WORKDIR_CLEAR, run.work_dir);
-  }
+  const LeftoverClear leftover = clear_leftover_work_dir(run);
+  // The log opens before a refusal is reported, so that the log names the directory too.
   if (run.config.LogUploads || mode_is_build(mode)) {
     if (!run.log.open(run.log_path)) run.config.LogUploads = false;
+  }
+  if (!leftover.cleared) {
+    return report_run_error(run, ERR_WORKDIR_CLEAR, run.work_dir, leftover.note);
   }
   draw_run_frame(con);
   if (dupe_db_open(run.db_base, run.database, 'w') != 0) {
@@ -131,7 +133,10 @@ int run_checker(const std::vector<std::string>& args, Console& console,
   show_start_screen(console);
   run.program_dir = strip_to_directory(args.empty() ? std::string() : args[0]);
   if (file_exists(kResultsFileName)) (void)delete_file(kResultsFileName);
-  if (args.size() <= 1) {
+  // A job argument with nothing after its letter ("-a" alone, as in "vextrel -a C:\FILES")
+  // would make the next argument the work directory: it is a usage error, found before
+  // anything is read, cleared or opened.
+  if (args.size() <= 1 || job_argument_empty(parse_job_argument(args[1]))) {
     show_usage(console);
     return 0;
   }

@@ -48,6 +48,10 @@ JobArgument parse_job_argument(std::string_view argument) {
   return job;
 }
 
+bool job_argument_empty(const JobArgument& job) {
+  return job.list_run ? job.list_path.empty() : job.job_path.empty();
+}
+
 std::string work_dir_argument(std::string_view argument) {
   std::string dir(argument);
   trim_line_end(dir);

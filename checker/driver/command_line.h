@@ -34,6 +34,11 @@ struct JobArgument {
 // The job argument as described above. Never fails.
 JobArgument parse_job_argument(std::string_view argument);
 
+// True when a job argument has nothing after its option letter: "-a", "-f", "-d" or "-l"
+// alone (also "-f-d", whose last prefix found leaves nothing). The checker shows its usage
+// text for it; an empty argument names no job either.
+bool job_argument_empty(const JobArgument& job);
+
 // The work directory argument: trailing line feeds, carriage returns and blanks cut, then one
 // trailing backslash removed.
 std::string work_dir_argument(std::string_view argument);

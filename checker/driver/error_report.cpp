@@ -5,7 +5,8 @@
 
 namespace vx {
 
-int report_run_error(RunState& run, RunError state, std::string_view detail) {
+int report_run_error(RunState& run, RunError state, std::string_view detail,
+                     std::string_view note) {
   if (dupe_db_is_open(run.database)) dupe_db_close(run.database);
   const DosDateTime now = local_now();
   Console& con = run.console;
@@ -14,7 +15,7 @@ int report_run_error(RunState& run, RunError state, std::string_view detail) {
   con.clrscr();
   con.cputs("\n" + program_banner() + "\r\n");
   con.cputs("\r\nError - ");
-  const RunErrorText text = run_error_text(state, detail);
+  const RunErrorText text = run_error_text(state, detail, note);
   con.cputs(text.screen);
   if (run.log.is_open()) {
     run.log.write(text.log);

@@ -13,6 +13,8 @@ namespace vx {
 // (started where no board lives): 0, which a board's upload test takes for a passed upload.
 inline constexpr int kErrorReportStatus = 0;
 
-int report_run_error(RunState& run, RunError state, std::string_view detail = {});
+// `detail` and `note` as for run_error_text (run_error.h).
+int report_run_error(RunState& run, RunError state, std::string_view detail = {},
+                     std::string_view note = {});
 
 }  // namespace vx

@@ -15,7 +15,7 @@ RunError run_error_for_result(std::int16_t result) {
   }
 }
 
-RunErrorText run_error_text(RunError state, std::string_view detail_text) {
+RunErrorText run_error_text(RunError state, std::string_view detail_text, std::string_view note) {
   // The detail may be an upload's name: shown and logged like every name from outside.
   const std::string detail = printable_name(detail_text);
   std::string screen;
@@ -56,6 +56,7 @@ RunErrorText run_error_text(RunError state, std::string_view detail_text) {
       screen = "Unknown error";
       break;
   }
+  if (!note.empty()) screen += "\r\n" + printable_name(note);
   return {screen, "\r\n" + screen, exiting};
 }
 

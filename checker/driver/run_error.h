@@ -35,7 +35,9 @@ struct RunErrorText {
 };
 
 // The texts of a state. `detail` is the work directory for the work-directory states and the
-// offending path for ERR_PATH_TOO_LONG; the other states ignore it.
-RunErrorText run_error_text(RunError state, std::string_view detail);
+// offending path for ERR_PATH_TOO_LONG; the other states ignore it. A `note` that is not
+// empty follows the state's text on a line of its own, on the screen and in the log (why a
+// work directory was not cleared).
+RunErrorText run_error_text(RunError state, std::string_view detail, std::string_view note = {});
 
 }  // namespace vx

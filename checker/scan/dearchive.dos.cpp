@@ -13,7 +13,7 @@ std::int16_t dearchive_with(ScanContext& ctx, std::string_view archive_path,
                             const ArchiverDef& archiver, const ShellLauncher& launcher) {
   const DearchiveCommand command = dearchive_command(archiver, archive_path, ctx.work_dir);
   // The directory must be new: an existing one may hold files that are not this archive's.
-  if (make_directory(ctx.work_dir) != DosError::ok) return -4;
+  if (make_work_dir(ctx.work_dir) != DosError::ok) return -4;
 
   const std::int16_t r = shell_execute(ctx.console, command.program, command.arguments, launcher);
   // The directory stays; the next start-up clears it.

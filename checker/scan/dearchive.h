@@ -5,8 +5,8 @@
 //
 // DOS profile (dearchive.dos.cpp), in this order:
 //   1. the command line is built from the ArchiverDef (dearchive_command.h);
-//   2. the work directory (ctx.work_dir) is created; if it exists already or cannot be made:
-//      -4;
+//   2. the work directory (ctx.work_dir) is created and marked as the checker's
+//      (make_work_dir, work_dir.h); if it exists already or cannot be made: -4;
 //   3. the dearchiver runs through shell_execute (shell_execute.h); a negative result (-1 not
 //      found, -2 name or arguments too long) is returned at once and the directory stays
 //      until the next start-up clears it;

@@ -1,21 +1,34 @@
 #include "checker/scan/work_dir.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/dir_search.h"
+#include "platform/directory_mark.h"
 #include "platform/drive_map.h"
 #include "platform/entry_links.h"
 #include "platform/file_ops.h"
+#include "platform/path_identity.h"
 
 namespace vx {
 namespace {
 
 constexpr std::uint8_t kPlainFiles = attr::read_only | attr::hidden | attr::system | attr::archive;
 
-bool is_drive_root(std::string_view directory) {
-  std::string full;
-  if (dos_full_path(directory, full) != DosError::ok) return false;
-  return full.size() == 3 && full[1] == ':' && full[2] == '\\';
+// The work directories this process made and has not cleared yet, by identity: where the
+// file system keeps no marks, this is how a directory made for an archive is known as the
+// checker's own when it is cleared after the archive.
+std::vector<EntryId>& made_here() {
+  static std::vector<EntryId> made;
+  return made;
+}
+
+bool was_made_here(std::string_view directory) {
+  EntryId id;
+  if (entry_id(directory, id) != DosError::ok) return false;
+  const std::vector<EntryId>& made = made_here();
+  return std::find(made.begin(), made.end(), id) != made.end();
 }
 
 // A file with this one name loses its read-only attribute and goes, as DOS deletes it. A
@@ -67,12 +80,45 @@ int clear_tree(const std::string& directory) {
 
 }  // namespace
 
-int clear_work_dir(std::string_view directory) {
-  if (directory.empty() || directory[0] == '.' || directory[0] == '\n') return 1;
+DosError make_work_dir(std::string_view directory) {
+  if (DosError e = make_directory(directory); e != DosError::ok) return e;
+  // Unmarked (no extended attributes here), the directory is still known by its identity
+  // for as long as this process runs.
+  (void)mark_directory(directory);
+  EntryId id;
+  if (entry_id(directory, id) == DosError::ok) made_here().push_back(id);
+  return DosError::ok;
+}
+
+WorkDirRefusal work_dir_refusal(std::string_view directory, std::span<const KeptPath> kept,
+                                const KeptPath** which) {
+  if (directory.empty() || directory[0] == '.' || directory[0] == '\n') {
+    return WorkDirRefusal::name;
+  }
   // Judged with the backslash that the clearing appends: "C:" is cleared as "C:\".
   std::string d(directory);
   if (d.back() != '\\') d += '\\';
-  if (is_drive_root(d)) return 1;
+  if (is_drive_root(d)) return WorkDirRefusal::drive_root;
+  const std::string name = d.substr(0, d.size() - 1);
+  // Nothing of that name, or no real directory: the clearing fails by itself and deletes
+  // nothing.
+  if (entry_kind(name) != EntryKind::directory) return WorkDirRefusal::none;
+  for (const KeptPath& k : kept) {
+    if (path_within(k.path, name)) {
+      if (which != nullptr) *which = &k;
+      return WorkDirRefusal::holds_kept;
+    }
+  }
+  if (!directory_marked(name) && !was_made_here(name) && !directory_empty(name)) {
+    return WorkDirRefusal::not_ours;
+  }
+  return WorkDirRefusal::none;
+}
+
+int clear_work_dir(std::string_view directory, std::span<const KeptPath> kept) {
+  if (work_dir_refusal(directory, kept) != WorkDirRefusal::none) return 1;
+  std::string d(directory);
+  if (d.back() != '\\') d += '\\';
   // The work directory itself must be a directory, not a link to one: a link is a plain file
   // to the host layer, and nothing is deleted through it. Its removal then fails, so the
   // run reports the work directory as not cleared.
@@ -81,12 +127,18 @@ int clear_work_dir(std::string_view directory) {
   if (get_attributes(name, attributes) == DosError::ok && !(attributes & attr::directory)) {
     return static_cast<int>(remove_directory(name));
   }
+  EntryId id;
+  const bool identified = entry_id(name, id) == DosError::ok;
   int r = clear_tree(d);
   // What the DOS passes could not name (an unpacked host name holding a backslash) would keep
   // the directory, and with it every later run, from ever being cleared: it goes by its host
   // name, never through a link.
   if (r != 0 && directory_exists(name) && remove_everything_below(name) == DosError::ok) {
     r = static_cast<int>(remove_directory(name));
+  }
+  if (r == 0 && identified) {
+    std::vector<EntryId>& made = made_here();
+    made.erase(std::remove(made.begin(), made.end(), id), made.end());
   }
   return r;
 }

@@ -6,6 +6,7 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include <chrono>
 #include <fstream>
@@ -220,6 +221,9 @@ TEST_F(DearchiveRun, AWorkDirectoryLeftOverIsRemovedAtStartUp) {
   write_host_file(work_host() / "OLD.TXT", "from an interrupted run");
   write_host_file(work_host() / "SUB" / "DEEP" / "OLD.ZIP", "a half-unpacked archive");
   write_host_file(work_host() / ".HIDDEN", "hidden");
+  // The checker's mark on the work directories it makes (docs/work-directory.md).
+  const std::string mark = "vextrel work directory";
+  ASSERT_EQ(setxattr(work_host().c_str(), "user.vextrel.work", mark.data(), mark.size(), 0), 0);
   chmod((work_host() / "OLD.TXT").c_str(), 0444);
   chmod((work_host() / "SUB" / "DEEP" / "OLD.ZIP").c_str(), 0444);
   upload("PLAIN.TXT", "a plain upload");

@@ -9,6 +9,7 @@
 #include "checker/database/dupe_db.h"
 #include "checker/driver/program_text.h"
 #include "checker/profile.h"
+#include "platform/directory_mark.h"
 #include "tests/support/temp_drive.h"
 
 namespace vx::test {
@@ -21,9 +22,9 @@ class CheckerRun : public TempDrive {
     make_dir("C:\\NODE1");
     ASSERT_EQ(change_directory("C:\\NODE1"), DosError::ok);
   }
-  void write_ini(const std::string& extra) {
+  void write_ini(const std::string& extra, const std::string& work = "C:\\~DUP1") {
     write_file("C:\\VEXTREL\\MORVAINE.INI",
-               "[Vextrel]\r\nVersion=Vextrel 1.0\r\nWork=C:\\~DUP1\r\nRecurse=Yes\r\n"
+               "[Vextrel]\r\nVersion=Vextrel 1.0\r\nWork=" + work + "\r\nRecurse=Yes\r\n"
                "LogUploads=Yes\r\nLogDupes=Yes\r\nPercentALL=80\r\nPercentEXE=75\r\n" + extra +
                "Archiver=ARJ\r\nEXEExt=EXE\r\n[ARJ]\r\nextension=ARJ\r\ndearchiver=ARJ.EXE\r\n");
   }
@@ -93,10 +94,75 @@ TEST_F(CheckerRun, VerdictFailedGivesStatusTwoAndTheResultsFile) {
 
 TEST_F(CheckerRun, WorkDirectoryIsClearedAtStart) {
   write_file("C:\\~DUP1\\LEFT\\OVER.TXT", "from an interrupted run");
+  ASSERT_EQ(mark_directory("C:\\~DUP1"), DosError::ok);   // one the checker made
   write_file("C:\\PCB\\UPLOAD\\NEW.TXT", "new upload");
   EXPECT_EQ(run({"-aC:\\PCB\\UPLOAD\\NEW.TXT"}), 0);
   EXPECT_FALSE(exists("C:\\~DUP1"));
   EXPECT_EQ(read_file("C:\\NODE1\\VEXTREL.RES"), "Passed\r\n1\r\n0\r\n0\r\n0\r\n");
+}
+
+// A job argument with nothing after its letter, as "vextrel -a C:\\FILES" gives it: the usage
+// text, as for no arguments, and nothing cleared, read or opened, above all not the next
+// argument taken for a work directory.
+TEST_F(CheckerRun, AJobArgumentWithNothingAfterItsLetterShowsTheUsage) {
+  write_file("C:\\FILES\\AREA.TXT", "a file area");
+  write_file("C:\\~DUP1\\LEFT.TXT", "a leftover of the checker's own");
+  ASSERT_EQ(mark_directory("C:\\~DUP1"), DosError::ok);
+  for (const char* job : {"-a", "-A", "-f", "-d", "-l", "-L", "-f-d", ""}) {
+    for (const bool second : {true, false}) {
+      write_file("C:\\NODE1\\VEXTREL.RES", "Passed\r\n");
+      std::vector<std::string> args{job};
+      if (second) args.emplace_back("C:\\FILES");
+      EXPECT_EQ(run(args), 0) << job;
+      EXPECT_EQ(con.screen().row_text(4, 1, 6), "Usage:") << job;
+      EXPECT_FALSE(exists("C:\\NODE1\\VEXTREL.RES")) << job;
+      EXPECT_EQ(read_file("C:\\FILES\\AREA.TXT"), "a file area") << job;
+      EXPECT_TRUE(exists("C:\\~DUP1\\LEFT.TXT")) << job;
+      EXPECT_FALSE(exists("C:\\VEXTREL\\VEXTREL.LOG")) << job;
+      EXPECT_FALSE(exists("C:\\VEXTREL\\DUPE.IDX")) << job;
+    }
+  }
+}
+
+// A work directory that is not the checker's to clear ends the run at start-up with the
+// report, which says why, in the log too; nothing is deleted and nothing is checked.
+TEST_F(CheckerRun, AWorkDirectoryNotTheCheckersEndsTheRunAndDeletesNothing) {
+  write_file("C:\\PCB\\UPLOAD\\NEW.TXT", "an upload");
+  write_file("C:\\~DUP1\\OLD\\LEFT.TXT", "a leftover of an earlier build, unmarked");
+  const struct {
+    const char* ini_work;   // nullptr: the configured C:\~DUP1
+    const char* work_argument;   // nullptr: none
+    const char* reported;
+    const char* why;
+  } cases[] = {
+      {nullptr, "C:\\VEXTREL", "C:\\VEXTREL", "it holds the program directory"},
+      {"C:\\PCB", nullptr, "C:\\PCB", "it holds the job's path C:\\PCB\\UPLOAD\\NEW.TXT"},
+      {nullptr, "C:\\NODE1\\", "C:\\NODE1", "it holds the current directory"},
+      {nullptr, "C:\\", "C:", "a drive's root is never a work directory"},
+      {nullptr, nullptr, "C:\\~DUP1", "it is not empty and the checker did not make it"},
+  };
+  for (const auto& c : cases) {
+    write_ini("", c.ini_work ? c.ini_work : "C:\\~DUP1");
+    std::filesystem::remove(host_path("C:\\VEXTREL\\VEXTREL.LOG"));
+    std::vector<std::string> args{"-aC:\\PCB\\UPLOAD\\NEW.TXT"};
+    if (c.work_argument) args.emplace_back(c.work_argument);
+    EXPECT_EQ(run(args), 0) << c.reported;
+    const std::string report = std::string("Work directory ") + c.reported +
+                               " cannot be cleared\nNothing was deleted: " + c.why + "\n";
+    EXPECT_NE(screen().find("Error - " + report), std::string::npos) << screen();
+    const std::string log = log_text();
+    EXPECT_EQ(log.rfind(std::string("\r\nWork directory ") + c.reported +
+                            " cannot be cleared\r\nNothing was deleted: " + c.why + "\r\n(",
+                        0),
+              0u)
+        << log;
+    EXPECT_EQ(log.substr(log.size() - 9), ") Exiting");
+    EXPECT_FALSE(exists("C:\\NODE1\\VEXTREL.RES"));
+    EXPECT_EQ(read_file("C:\\PCB\\UPLOAD\\NEW.TXT"), "an upload");
+    EXPECT_TRUE(exists("C:\\~DUP1\\OLD\\LEFT.TXT"));
+    EXPECT_TRUE(exists("C:\\VEXTREL\\MORVAINE.INI"));
+    EXPECT_FALSE(exists("C:\\VEXTREL\\DUPE.IDX"));   // the store was never opened
+  }
 }
 
 std::int16_t fail_create(ScanContext&, std::string_view, const ArchiverDef&) { return -4; }

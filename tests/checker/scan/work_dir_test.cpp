@@ -5,12 +5,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/directory_mark.h"
+#include "platform/drive_map.h"
+#include "platform/host_calls.h"
+#include "tests/support/no_xattr_host.h"
 #include "tests/support/temp_drive.h"
 
 namespace vx::test {
 namespace {
 
-class WorkDir : public TempDrive {};
+// The leftovers here are the checker's own: marked as make_work_dir marks them.
+class WorkDir : public TempDrive {
+ protected:
+  void mark(const char* directory) { ASSERT_EQ(mark_directory(directory), DosError::ok); }
+};
 
 TEST_F(WorkDir, ALeftoverTreeWithReadOnlyFilesIsRemoved) {
   write_file("C:\\~DUP1\\A.TXT", "a");
@@ -20,12 +28,14 @@ TEST_F(WorkDir, ALeftoverTreeWithReadOnlyFilesIsRemoved) {
   write_file("C:\\~DUP1\\.unpacked\\D.TXT", "an archive may hold dot directories");
   ASSERT_EQ(chmod(host_path("C:\\~DUP1\\A.TXT").c_str(), 0444), 0);
   ASSERT_EQ(chmod(host_path("C:\\~DUP1\\SUB\\DEEP\\C.TXT").c_str(), 0444), 0);
+  mark("C:\\~DUP1");
   EXPECT_EQ(clear_work_dir("C:\\~DUP1"), 0);
   EXPECT_FALSE(exists("C:\\~DUP1"));
 }
 
 TEST_F(WorkDir, TrailingBackslashIsTheSameDirectory) {
   write_file("C:\\~DUP2\\A.TXT", "a");
+  mark("C:\\~DUP2");
   EXPECT_EQ(clear_work_dir("C:\\~DUP2\\"), 0);
   EXPECT_FALSE(exists("C:\\~DUP2"));
 }
@@ -54,6 +64,7 @@ TEST_F(WorkDir, LinksAreRemovedNeverFollowed) {
   ASSERT_EQ(symlink(host_path("C:\\OUTSIDE\\LOCKED.TXT").c_str(),
                     host_path("C:\\~DUP1\\FILELINK").c_str()), 0);
   ASSERT_EQ(symlink("/nonexistent/target", host_path("C:\\~DUP1\\DANGLING").c_str()), 0);
+  mark("C:\\~DUP1");
   EXPECT_EQ(clear_work_dir("C:\\~DUP1"), 0);
   EXPECT_FALSE(exists("C:\\~DUP1"));
   EXPECT_EQ(read_file("C:\\OUTSIDE\\PRECIOUS.TXT"), "outside the work directory");
@@ -79,6 +90,7 @@ TEST_F(WorkDir, HardLinksLoseTheirNameOnlyAndTheSharedFileKeepsItsAttributes) {
     ++n;
     ASSERT_EQ(link(host_path(c.outside).c_str(), host_path(inside).c_str()), 0);
   }
+  mark("C:\\~DUP1");
   EXPECT_EQ(clear_work_dir("C:\\~DUP1"), 0);
   EXPECT_FALSE(exists("C:\\~DUP1"));
   for (const auto& c : cases) {
@@ -93,6 +105,7 @@ TEST_F(WorkDir, HardLinksLoseTheirNameOnlyAndTheSharedFileKeepsItsAttributes) {
 TEST_F(WorkDir, SpecialFilesAreRemovedWithoutBeingOpened) {
   make_dir("C:\\~DUP1");
   ASSERT_EQ(mkfifo(host_path("C:\\~DUP1\\PIPE.ZIP").c_str(), 0444), 0);
+  mark("C:\\~DUP1");
   EXPECT_EQ(clear_work_dir("C:\\~DUP1"), 0);   // a FIFO opened would never return
   EXPECT_FALSE(exists("C:\\~DUP1"));
 }
@@ -125,9 +138,105 @@ TEST_F(WorkDir, NamesNoDosPathReachesGoByTheirHostNames) {
       ASSERT_EQ(rename(host_path("C:\\~DUP1\\TMP").c_str(), name.c_str()), 0);
     }
   }
+  mark("C:\\~DUP1");
   EXPECT_EQ(clear_work_dir("C:\\~DUP1"), 0);
   EXPECT_FALSE(exists("C:\\~DUP1"));
   EXPECT_EQ(read_file("C:\\OUTSIDE\\KEEP.TXT"), "outside");
+}
+
+// Only what the checker made is ever deleted. Each case sets up a work directory that must
+// be refused, with a file in it (or beside it) that must survive.
+TEST_F(WorkDir, RefusedDirectoriesKeepEverything) {
+  struct Case {
+    const char* name;
+    const char* directory;
+    WorkDirRefusal refusal;
+    const char* survivor;
+  };
+  const Case cases[] = {
+      {"a sysop's directory", "C:\\PCB", WorkDirRefusal::not_ours, "C:\\PCB\\UPLOAD\\NEW.TXT"},
+      {"a leftover of a build that did not mark", "C:\\~DUP1", WorkDirRefusal::not_ours,
+       "C:\\~DUP1\\LEFT\\OVER.TXT"},
+      {"marked, but holding the program directory", "C:\\MARKED", WorkDirRefusal::holds_kept,
+       "C:\\MARKED\\VEXTREL\\MORVAINE.INI"},
+      {"marked, and the current directory itself", "C:\\NODE1", WorkDirRefusal::holds_kept,
+       "C:\\NODE1\\VEXTREL.RES"},
+      {"marked, holding the upload behind a link", "C:\\W", WorkDirRefusal::holds_kept,
+       "C:\\W\\UP\\NEW.TXT"},
+      {"unmarked, with a marked directory inside", "C:\\OUTER", WorkDirRefusal::not_ours,
+       "C:\\OUTER\\~DUP1\\X.TXT"},
+      {"a drive's root", "C:\\", WorkDirRefusal::drive_root, "C:\\PCB\\UPLOAD\\NEW.TXT"},
+      {"the root of another drive", "C:\\DDRIVE", WorkDirRefusal::drive_root,
+       "C:\\DDRIVE\\CD.TXT"},
+  };
+  write_file("C:\\PCB\\UPLOAD\\NEW.TXT", "an upload");
+  write_file("C:\\~DUP1\\LEFT\\OVER.TXT", "from the last build");
+  write_file("C:\\MARKED\\VEXTREL\\MORVAINE.INI", "the installation");
+  mark("C:\\MARKED");
+  write_file("C:\\NODE1\\VEXTREL.RES", "results");
+  mark("C:\\NODE1");
+  ASSERT_EQ(change_directory("C:\\NODE1"), DosError::ok);
+  write_file("C:\\W\\UP\\NEW.TXT", "the upload");
+  mark("C:\\W");
+  make_dir("C:\\ELSE");
+  ASSERT_EQ(symlink(host_path("C:\\W\\UP").c_str(), host_path("C:\\ELSE\\UP").c_str()), 0);
+  write_file("C:\\OUTER\\~DUP1\\X.TXT", "inside a marked directory");
+  mark("C:\\OUTER\\~DUP1");
+  write_file("C:\\DDRIVE\\CD.TXT", "on drive D:");
+  DriveMap map = drive_map();
+  map.map('D', host_path("C:\\DDRIVE"));
+  use_drive_map(map);
+  ASSERT_EQ(change_directory("C:\\NODE1"), DosError::ok);
+
+  const KeptPath kept[] = {{"C:\\MARKED\\VEXTREL\\MORVAINE.INI", "the program directory"},
+                           {"C:\\NODE1", "the current directory"},
+                           {"C:\\ELSE\\UP\\NEW.TXT", "the job's path"}};
+  for (const Case& c : cases) {
+    const KeptPath* which = nullptr;
+    EXPECT_EQ(work_dir_refusal(c.directory, kept, &which), c.refusal) << c.name;
+    if (c.refusal == WorkDirRefusal::holds_kept && which != nullptr) {
+      EXPECT_TRUE(which->what == "the program directory" || which->what == "the current directory" ||
+                  which->what == "the job's path") << c.name;
+    }
+    EXPECT_EQ(clear_work_dir(c.directory, kept), 1) << c.name;
+    EXPECT_TRUE(exists(c.survivor)) << c.name;
+  }
+  EXPECT_EQ(read_file("C:\\PCB\\UPLOAD\\NEW.TXT"), "an upload");
+}
+
+TEST_F(WorkDir, AnEmptyDirectoryIsClearedMarkedOrNot) {
+  make_dir("C:\\~DUP1");
+  EXPECT_EQ(work_dir_refusal("C:\\~DUP1"), WorkDirRefusal::none);
+  EXPECT_EQ(clear_work_dir("C:\\~DUP1"), 0);
+  EXPECT_FALSE(exists("C:\\~DUP1"));
+}
+
+TEST_F(WorkDir, MadeWorkDirectoriesAreMarkedAndNeverReused) {
+  ASSERT_EQ(make_work_dir("C:\\~DUP1"), DosError::ok);
+  EXPECT_TRUE(directory_marked("C:\\~DUP1"));
+  write_file("C:\\~DUP1\\SUB\\X.TXT", "unpacked");
+  EXPECT_EQ(make_work_dir("C:\\~DUP1"), DosError::access_denied);
+  EXPECT_EQ(read_file("C:\\~DUP1\\SUB\\X.TXT"), "unpacked");
+  EXPECT_EQ(clear_work_dir("C:\\~DUP1"), 0);
+  EXPECT_FALSE(exists("C:\\~DUP1"));
+  EXPECT_NE(make_work_dir("C:\\NOSUCH\\DEEPER"), DosError::ok);
+}
+
+// Without extended attributes a work directory cannot be marked: the process that made it
+// still clears it after its archive, but an unmarked leftover (what a killed run leaves on
+// such a file system) is refused at the next start unless it is empty.
+TEST_F(WorkDir, WithoutExtendedAttributesOnlyTheMakingProcessClears) {
+  NoExtendedAttributes no_xattrs;
+  HostCallsScope scope(no_xattrs);
+  ASSERT_EQ(make_work_dir("C:\\~DUP1"), DosError::ok);
+  EXPECT_FALSE(directory_marked("C:\\~DUP1"));
+  write_file("C:\\~DUP1\\A.ZIP", "unpacked");
+  EXPECT_EQ(clear_work_dir("C:\\~DUP1"), 0);
+  EXPECT_FALSE(exists("C:\\~DUP1"));
+  // A directory of the same name made by anyone else later is not the one this process made.
+  write_file("C:\\~DUP1\\B.TXT", "not the checker's");
+  EXPECT_EQ(clear_work_dir("C:\\~DUP1"), 1);
+  EXPECT_EQ(read_file("C:\\~DUP1\\B.TXT"), "not the checker's");
 }
 
 }  // namespace
