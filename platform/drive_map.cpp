@@ -17,7 +17,6 @@ int drive_index(char drive) {
   return c - 'A';
 }
 
-
 // Chooses the current drive: the one whose host directory holds the host working directory,
 // the longest root winning; C: at its root otherwise.
 void adopt_working_directory(DriveState& state) {
@@ -51,28 +50,60 @@ std::string host_working_directory() {
   }
 }
 
-DriveMap DriveMap::from_environment() {
+DriveMap DriveMap::from_environment(std::string* error) {
   const char* value = host().getenv("VEXTREL_DRIVES");
+  DriveMap map;
   if (value == nullptr || *value == '\0') {
-    DriveMap map;
     map.map('C', "/");
     return map;
   }
-  return parse(value);
+  std::string message;
+  if (!parse(value, map, message) && error != nullptr) *error = message;
+  return map;
+}
+
+bool DriveMap::parse(std::string_view text, DriveMap& map, std::string& error) {
+  map = DriveMap();
+  DriveMap parsed;
+  std::array<std::string_view, 26> entry_of{};   // the entry that mapped each letter
+  while (true) {
+    const std::size_t end = text.find(';');
+    const std::string_view entry = text.substr(0, end);
+    if (!entry.empty()) {
+      const std::size_t equals = entry.find('=');
+      const std::string_view letter = entry.substr(0, equals);
+      const bool well_formed = equals != std::string_view::npos &&
+                               (letter.size() == 1 || (letter.size() == 2 && letter[1] == ':')) &&
+                               drive_index(letter[0]) >= 0 && equals + 1 < entry.size() &&
+                               entry[equals + 1] == '/' && entry.back() != ' ' &&
+                               entry.back() != '\t';
+      if (!well_formed) {
+        error = "VEXTREL_DRIVES: the entry \"" + std::string(entry) +
+                "\" is not understood; each entry is " + std::string(kEntryForm) +
+                ", entries separated by \";\"";
+        return false;
+      }
+      const int index = drive_index(letter[0]);
+      if (!entry_of[index].empty()) {
+        error = "VEXTREL_DRIVES: drive " + std::string(1, static_cast<char>('A' + index)) +
+                ": is mapped twice, by \"" + std::string(entry_of[index]) + "\" and \"" +
+                std::string(entry) + "\"; each drive letter may be mapped once";
+        return false;
+      }
+      entry_of[index] = entry;
+      parsed.map(letter[0], std::string(entry.substr(equals + 1)));
+    }
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  map = parsed;
+  return true;
 }
 
 DriveMap DriveMap::parse(std::string_view text) {
   DriveMap map;
-  while (!text.empty()) {
-    std::size_t end = text.find(';');
-    std::string_view entry = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-    // "X=/absolute/dir"; anything else is skipped.
-    if (entry.size() < 3 || entry[1] != '=' || drive_index(entry[0]) < 0 || entry[2] != '/') {
-      continue;
-    }
-    map.map(entry[0], std::string(entry.substr(2)));
-  }
+  std::string error;
+  (void)parse(text, map, error);
   return map;
 }
 
@@ -94,7 +125,7 @@ DriveState& drive_state() {
   DriveState*& state = state_slot();
   if (state == nullptr) {
     state = new DriveState();   // lives for the whole process, like DOS's own tables
-    state->map = DriveMap::from_environment();
+    state->map = DriveMap::from_environment(&state->map_error);
     adopt_working_directory(*state);
   }
   return *state;
@@ -103,6 +134,7 @@ DriveState& drive_state() {
 void use_drive_map(const DriveMap& map) {
   DriveState& state = drive_state();
   state.map = map;
+  state.map_error.clear();
   adopt_working_directory(state);
 }
 

@@ -4,7 +4,8 @@
 // A DOS path is "D:\DIR\NAME.EXT" (drive letter, colon, backslash-separated components;
 // "/" is accepted as a separator too). Drive letters map to host directories: by default
 // C: is the host root "/", so "/srv/files" and "C:\srv\files" name the same thing. The
-// environment variable VEXTREL_DRIVES ("C=/srv/bbs/dos;D=/mnt/cd") replaces the map.
+// environment variable VEXTREL_DRIVES ("C=/srv/bbs/dos;D:=/mnt/cd") replaces the map; its
+// grammar is DriveMap::parse's (docs/drives.md).
 //
 // Names compare without regard to case: a component is resolved by the exact host name
 // first, else, among the entries of the directory that match it without regard to case, the
@@ -21,10 +22,23 @@ namespace vx {
 
 class DriveMap {
  public:
-  // The map named by VEXTREL_DRIVES, or C: = "/" when the variable is unset or empty.
-  // A malformed entry of the variable is skipped.
-  static DriveMap from_environment();
-  // Parses "C=/srv/bbs;D=/mnt/cd" (letters in either case; later entries replace earlier ones).
+  // The form an entry of VEXTREL_DRIVES must have, as error messages name it.
+  static constexpr std::string_view kEntryForm =
+      "L=DIR or L:=DIR, with L a drive letter and DIR an absolute host directory";
+
+  // The map named by VEXTREL_DRIVES, or C: = "/" when the variable is unset or empty. When
+  // the variable cannot be parsed, `error` (if given) receives parse's message and the map
+  // holds no drive at all: nothing is reached through a map that the sysop did not mean.
+  static DriveMap from_environment(std::string* error = nullptr);
+  // Parses the entries of `text`, separated by ";": each "L=DIR" or "L:=DIR", L a drive
+  // letter A-Z in either case, DIR an absolute host directory (beginning with "/"; trailing
+  // slashes are dropped). Empty entries (";;", a trailing ";") are ignored. Anything else,
+  // blanks or tabs around an entry included (a blank inside DIR is part of the name), and a
+  // letter mapped twice, make it fail: false, `error` names the entry and the accepted form,
+  // and `map` is left with no drive.
+  [[nodiscard]] static bool parse(std::string_view text, DriveMap& map, std::string& error);
+  // As above for a text known to be well formed (tests, benchmarks); a malformed text maps
+  // no drive.
   static DriveMap parse(std::string_view text);
 
   // Host directory of a drive ('A'..'Z', either case); nullopt when not mapped.

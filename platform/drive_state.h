@@ -16,12 +16,16 @@ namespace vx {
 
 struct DriveState {
   DriveMap map;
+  std::string map_error;                // why VEXTREL_DRIVES could not be parsed; "" when it could
   char current = 'C';                   // upper-case letter
   std::array<std::string, 26> cwd{};    // "PCB\UPLOAD", "" at the root
 };
 
 // Initialised from the environment and the host working directory at first use.
 DriveState& drive_state();
+
+// The host working directory; "" when it cannot be read.
+std::string host_working_directory();
 
 // A DOS path taken apart: drive letter (upper case) and the folded components, in the case
 // they were written.

@@ -40,6 +40,14 @@ std::string error_message(int number, const SetupState& state) {
              "\r\n        text.  Nothing was saved."
              "\r\n\r\nRemedy: Remove the stray Ctrl-Z with a text editor, keeping the text after"
              "\r\n        it, and run KELVANTO again.";
+    case kErrorDrives:
+      return "Drive setting VEXTREL_DRIVES cannot be used"
+             "\r\n\r\nCause:  An entry of VEXTREL_DRIVES is not of the form L=DIR or L:=DIR, a"
+             "\r\n        drive letter is mapped twice, or the current directory lies outside"
+             "\r\n        every mapped drive.  The error output names the entry or directory."
+             "\r\n\r\nRemedy: Correct VEXTREL_DRIVES (for example C=/srv/bbs;D:=/mnt/cd), or"
+             "\r\n        unset it to map C: to the host root, and start KELVANTO in the"
+             "\r\n        Vextrel directory on a mapped drive.";
     case -8:
       return "Error opening " + state.ini_path + " for output." +
              "\r\n\r\nCause:  The data file could not be opened for output.  The file may be"

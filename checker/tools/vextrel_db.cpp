@@ -13,8 +13,9 @@
 // C:\PCB\VEXTREL\DUPE (drives as VEXTREL_DRIVES maps them; by default C: is the host root).
 // The three files are opened exactly as the checker opens them, for exclusive update, so the
 // tool waits for a running checker and no checker changes the store while it looks; it
-// never writes a byte. Exit status: 0 fine, 1 a broken rule or an unreadable store, 2 usage
-// or a store that cannot be opened, 3 (lookup, check) not known to the store.
+// never writes a byte. Exit status: 0 fine, 1 a broken rule or an unreadable store, 2 usage,
+// a VEXTREL_DRIVES that cannot be parsed, or a store that cannot be opened, 3 (lookup, check)
+// not known to the store.
 //
 // A journal DUPE.JNL beside the store: with a good commit record of this boot the last run
 // is complete (the next open only makes it durable), and the store is checked as usual. With
@@ -36,6 +37,7 @@
 #include "checker/database/store_file.h"
 #include "platform/boot_id.h"
 #include "checker/tools/db_check.h"
+#include "platform/drive_setup.h"
 #include "platform/file_ops.h"
 #include "platform/standard_options.h"
 
@@ -234,6 +236,11 @@ int run(std::string_view command, const std::string& base, const std::vector<std
 int main(int argc, char** argv) {
   if (const StandardOption option = standard_option(argc, argv); option != StandardOption::none)
     return answer_standard_option(option, VX_PROGRAM_NAME, help_text());
+  // A mistyped VEXTREL_DRIVES would send BASE to another store, or to none.
+  if (const std::string error = drive_map_error(); !error.empty()) {
+    std::fprintf(stderr, "vextrel-db: %s\n", error.c_str());
+    return 2;
+  }
   if (argc < 3) return usage();
   const std::string_view command = argv[1];
   if (command == "lookup") {

@@ -15,7 +15,7 @@ namespace {
 
 using test::TempDrive;
 
-TEST(DriveMapParse, EntriesReplaceAndMalformedOnesAreSkipped) {
+TEST(DriveMapParse, WellFormedEntriesMapTheirDrives) {
   struct Case {
     const char* text;
     char drive;
@@ -24,18 +24,22 @@ TEST(DriveMapParse, EntriesReplaceAndMalformedOnesAreSkipped) {
   const Case cases[] = {
       {"C=/srv/bbs;D=/mnt/cd", 'C', "/srv/bbs"},
       {"C=/srv/bbs;D=/mnt/cd", 'D', "/mnt/cd"},
-      {"c=/lower", 'C', "/lower"},
-      {"C=/first;C=/second", 'C', "/second"},
+      {"C:=/srv/bbs", 'C', "/srv/bbs"},         // the DOS spelling
+      {"c:=/lower;e=/e", 'C', "/lower"},
+      {"c:=/lower;e=/e", 'E', "/e"},
       {"C=/trailing/", 'C', "/trailing"},
-      {"C=relative;D=/ok", 'C', nullptr},
-      {"C=relative;D=/ok", 'D', "/ok"},
-      {"1=/digit", 'C', nullptr},
-      {"C/nothing;;E=", 'C', nullptr},
-      {"C/nothing;;E=", 'E', nullptr},
+      {"C=/", 'C', "/"},
+      {"C=/with blank/and=equals", 'C', "/with blank/and=equals"},
+      {";;C=/a;;D=/b;", 'D', "/b"},               // empty entries are ignored
+      {"D=/only", 'C', nullptr},
       {"", 'C', nullptr},
+      {";", 'C', nullptr},
   };
   for (const Case& c : cases) {
-    DriveMap map = DriveMap::parse(c.text);
+    DriveMap map;
+    std::string error;
+    ASSERT_TRUE(DriveMap::parse(c.text, map, error)) << c.text << ": " << error;
+    EXPECT_EQ(error, "") << c.text;
     std::optional<std::string> root = map.root(c.drive);
     if (c.root == nullptr) {
       EXPECT_FALSE(root.has_value()) << c.text << " drive " << c.drive;
@@ -43,6 +47,46 @@ TEST(DriveMapParse, EntriesReplaceAndMalformedOnesAreSkipped) {
       EXPECT_EQ(root.value_or("<unmapped>"), c.root) << c.text << " drive " << c.drive;
     }
   }
+}
+
+// An entry that is not understood, or a second entry for a letter, is an error that names the
+// entry (and the accepted form), and the map then holds no drive at all: nothing is reached
+// through a map that the sysop did not mean.
+TEST(DriveMapParse, AnythingElseIsAnErrorNamingTheEntry) {
+  const struct {
+    const char* text;
+    const char* named;   // what the message must quote
+  } cases[] = {
+      {"C=relative;D=/ok", "\"C=relative\""},
+      {"C:/srv/bbs", "\"C:/srv/bbs\""},
+      {"1=/digit", "\"1=/digit\""},
+      {"CD=/two", "\"CD=/two\""},
+      {"C::=/x", "\"C::=/x\""},
+      {"C=", "\"C=\""},
+      {"=/x", "\"=/x\""},
+      {"C = /srv", "\"C = /srv\""},
+      {" C=/srv", "\" C=/srv\""},
+      {"C=/srv ", "\"C=/srv \""},
+      {"C=/srv\t", "\"C=/srv\t\""},
+      {"D=/d;C=/srv; ", "\" \""},
+      {"C/nothing;;E=", "\"C/nothing\""},
+      {"C=/first;c:=/second", "\"C=/first\" and \"c:=/second\""},
+  };
+  for (const auto& c : cases) {
+    DriveMap map;
+    map.map('Z', "/stale");
+    std::string error;
+    EXPECT_FALSE(DriveMap::parse(c.text, map, error)) << c.text;
+    EXPECT_NE(error.find(c.named), std::string::npos) << c.text << ": " << error;
+    EXPECT_EQ(error.rfind("VEXTREL_DRIVES: ", 0), 0u) << error;
+    for (char d = 'A'; d <= 'Z'; ++d) EXPECT_FALSE(map.root(d).has_value()) << c.text << " " << d;
+  }
+  DriveMap map;
+  std::string error;
+  ASSERT_FALSE(DriveMap::parse("C:/srv/bbs", map, error));
+  EXPECT_NE(error.find(DriveMap::kEntryForm), std::string::npos) << error;
+  ASSERT_FALSE(DriveMap::parse("C=/a;C=/b", map, error));
+  EXPECT_NE(error.find("drive C: is mapped twice"), std::string::npos) << error;
 }
 
 TEST(DriveMapParse, DefaultMapsCToTheHostRoot) {
@@ -56,6 +100,13 @@ TEST(DriveMapParse, DefaultMapsCToTheHostRoot) {
   setenv("VEXTREL_DRIVES", "D=/data", 1);
   EXPECT_FALSE(DriveMap::from_environment().root('C').has_value());
   EXPECT_EQ(DriveMap::from_environment().root('d').value_or(""), "/data");
+  // A variable that cannot be parsed maps nothing, not even the default C:.
+  setenv("VEXTREL_DRIVES", "C:=/srv;D/x", 1);
+  std::string error;
+  EXPECT_FALSE(DriveMap::from_environment(&error).root('C').has_value());
+  EXPECT_NE(error.find("\"D/x\""), std::string::npos) << error;
+  setenv("VEXTREL_DRIVES", "", 1);
+  EXPECT_EQ(DriveMap::from_environment().root('C').value_or(""), "/");
   if (saved) {
     setenv("VEXTREL_DRIVES", saved_value.c_str(), 1);
   } else {

@@ -88,5 +88,20 @@ TEST(ReportError, WritesTitleCauseAndRemedyAndReturnsTheLow8Bits) {
   }
 }
 
+// A drive setting that cannot be used, found before anything is read: error -6, status 250.
+TEST(ReportError, TheDriveSettingHasAnErrorOfItsOwn) {
+  MemoryConsole con;
+  con.textmode();
+  EXPECT_EQ(report_error(con, kErrorDrives, SetupState{}), 250);
+  EXPECT_EQ(con.screen().text(),
+            "\nExecution Error: -6\nDrive setting VEXTREL_DRIVES cannot be used\n\n"
+            "Cause:  An entry of VEXTREL_DRIVES is not of the form L=DIR or L:=DIR, a\n"
+            "        drive letter is mapped twice, or the current directory lies outside\n"
+            "        every mapped drive.  The error output names the entry or directory.\n\n"
+            "Remedy: Correct VEXTREL_DRIVES (for example C=/srv/bbs;D:=/mnt/cd), or\n"
+            "        unset it to map C: to the host root, and start KELVANTO in the\n"
+            "        Vextrel directory on a mapped drive.\n");
+}
+
 }  // namespace
 }  // namespace vx::setup
