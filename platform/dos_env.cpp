@@ -61,7 +61,20 @@ std::string with_helpers(std::string list) {
   return list + *dos;
 }
 
+// COMSPEC in host form ("/usr/local/bin/COMMAND.COM /E:512"): the program, up to the first
+// blank or tab, in DOS form, its options as written. A DOS COMSPEC never begins with "/" (that
+// would be all options and no program), so the host form cannot be mistaken for one.
+std::optional<std::string> dos_command_processor(std::string_view value) {
+  const std::size_t start = value.find_first_not_of(" \t\n\v\f\r");
+  if (start == std::string_view::npos || value[start] != '/') return std::string(value);
+  const std::size_t end = value.find_first_of(" \t", start);
+  std::optional<std::string> program = to_dos(value.substr(start, end - start));
+  if (!program) return std::nullopt;
+  return *program + std::string(end == std::string_view::npos ? "" : value.substr(end));
+}
+
 std::optional<std::string> translate(std::string_view name, std::string_view value) {
+  if (name == "COMSPEC") return dos_command_processor(value);
   bool is_path = name == "PATH";
   bool is_directory = name == "TMP" || name == "TEMP";
   if (is_path) return with_helpers(already_dos_form(value) ? std::string(value) : dos_path_list(value));

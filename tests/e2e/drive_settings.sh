@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Settings that sysops mistype: VEXTREL_DRIVES in the natural DOS spelling or malformed, a
-# program or a current directory outside every mapped drive. Every
+# program or a current directory outside every mapped drive, COMSPEC in host form. Every
 # program either does what was meant or says on standard error what is wrong, before it
 # opens anything.
 set -euo pipefail
@@ -102,5 +102,33 @@ for i in "${!malformed[@]}"; do
   expect_error "${named[$i]}"
 done
 
+# COMSPEC in host form, as a Linux board's environment gives it: a .BAT dearchiver runs
+# through that command processor and the ZIP it unpacks is counted.
+write_ini
+sed -i 's/dearchiver=ARJ.EXE/dearchiver=UNPACK.BAT/' "$T/VEXTREL/MORVAINE.INI"
+mkdir -p "$T/BIN"
+cat > "$T/BIN/COMMAND.COM" <<'SCRIPT'
+#!/bin/sh
+# Runs "/c BATCH ARGS..." as a shell script; options before /c are taken and ignored.
+while [ $# -gt 0 ] && [ "$1" != /c ]; do shift; done
+shift
+exec sh "$@"
+SCRIPT
+cat > "$T/BIN/UNPACK.BAT" <<'SCRIPT'
+for a in "$@"; do w=$a; done
+cp "$VX_PAYLOAD" "$w/INNER.ZIP"
+SCRIPT
+chmod 755 "$T/BIN/COMMAND.COM"
+make_text "$T/M1.TXT" member1; make_text "$T/M2.TXT" member2
+(cd "$T" && zip -q -X "$T/INNER.ZIP" M1.TXT M2.TXT)
+make_text "$T/PCB/UPLOAD/PACK.ARJ" "stands for an ARJ archive"
+set +e
+(cd "$T/NODE1" && VX_PAYLOAD="$T/INNER.ZIP" PATH="$T/BIN:$PATH" COMSPEC="$T/BIN/COMMAND.COM /E:512" \
+  "$T/VEXTREL/VEXTREL" '-aC:\PCB\UPLOAD\PACK.ARJ' 'C:\~DUP1' </dev/null >"$T/out.txt" 2>&1)
+status=$?
+set -e
+expect_status 0
+expect_file_bytes "$T/NODE1/VEXTREL.RES" 'Passed\r\n2\r\n0\r\n0\r\n0\r\n'
+[ ! -e "$T/~DUP1" ] || fail "the work directory was kept"
 rm -rf "$T" "$OUT"; trap - EXIT
 echo "drive_settings: ok"

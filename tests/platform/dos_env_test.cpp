@@ -74,6 +74,25 @@ TEST_F(DosEnv, PathTmpAndTempAreGivenInDosForm) {
   }
 }
 
+TEST_F(DosEnv, ComspecInHostFormIsGivenInDosFormWithItsOptions) {
+  const struct {
+    std::string host;
+    std::optional<std::string> dos;
+  } cases[] = {
+      {root() + "/BIN/COMMAND.COM /E:512", "C:\\BIN\\COMMAND.COM /E:512"},
+      {" " + root() + "/TOOLS/4DOS.COM\t/P", "D:\\4DOS.COM\t/P"},
+      {root() + "/BIN/COMMAND.COM", "C:\\BIN\\COMMAND.COM"},
+      {"/outside/every/drive/COMMAND.COM /E:512", std::nullopt},
+      {"C:\\COMMAND.COM /E:512", "C:\\COMMAND.COM /E:512"},
+      {"COMMAND.COM", "COMMAND.COM"},
+  };
+  for (const auto& c : cases) {
+    FakeEnvironment fake(posix_host(), {"COMSPEC=" + c.host});
+    HostCallsScope scope(fake);
+    EXPECT_EQ(dos_getenv("COMSPEC"), c.dos) << c.host;
+  }
+}
+
 TEST_F(DosEnv, ValuesAlreadyInDosFormPassUnchanged) {
   FakeEnvironment fake(posix_host(), {"PATH=C:\\DOS;C:\\PCB", "TEMP=d:\\temp"});
   HostCallsScope scope(fake);

@@ -142,6 +142,29 @@ TEST_F(ProgramSearchTest, CommandProcessorFromComspecWithOptions) {
   EXPECT_EQ(resolve_program(empty), PROGRAM_SHELL);
 }
 
+// COMSPEC as a Linux board's environment gives it, a host path and its options: the program
+// is taken in DOS form. One outside every drive has no DOS name: COMMAND.COM is looked for as
+// when COMSPEC is missing.
+TEST_F(ProgramSearchTest, CommandProcessorFromComspecInHostForm) {
+  write_file("C:\\SHELL\\COMMAND.COM", "c");
+  set("COMSPEC", "  " + root() + "/SHELL/COMMAND.COM /E:512");
+  find_command_processor();
+  EXPECT_EQ(command_processor_path(), "C:\\SHELL\\COMMAND.COM");
+  EXPECT_EQ(command_processor_options(), "/E:512 ");
+  reset_command_processor();
+  set("COMSPEC", root() + "/SHELL/COMMAND.COM");
+  find_command_processor();
+  EXPECT_EQ(command_processor_path(), "C:\\SHELL\\COMMAND.COM");
+  EXPECT_EQ(command_processor_options(), "");
+  reset_command_processor();
+  write_file("C:\\DOS\\COMMAND.COM", "c");
+  set("PATH", "C:\\DOS");
+  set("COMSPEC", "/outside/every/drive/COMMAND.COM /E:512");
+  find_command_processor();
+  EXPECT_EQ(command_processor_path(), "C:\\DOS\\COMMAND.COM");
+  EXPECT_EQ(command_processor_options(), "");
+}
+
 TEST_F(ProgramSearchTest, CommandProcessorOptionsAreCutTo79Characters) {
   write_file("C:\\COMMAND.COM", "c");
   set("COMSPEC", "C:\\COMMAND.COM " + std::string(100, 'o'));

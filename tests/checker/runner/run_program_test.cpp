@@ -171,6 +171,18 @@ TEST_F(RunProgramTest, BatchFileRunsThroughTheCommandProcessor) {
   EXPECT_EQ(std::string(during.tail.begin(), during.tail.end()), "/E:512 ");
 }
 
+// A .BAT dearchiver with COMSPEC in host form still runs through the command processor.
+TEST_F(RunProgramTest, BatchFileRunsThroughAComspecInHostForm) {
+  child("C:\\COMMAND.COM");
+  write_file("C:\\BIN\\UNPACK.BAT", "@echo off\r\n");
+  set("COMSPEC", root() + "/COMMAND.COM /E:512");
+  EXPECT_EQ(run("UNPACK", "X.ARJ >C:\\OUT.TXT"), 0);
+  EXPECT_EQ(std::string(during.tail.begin(), during.tail.end()),
+            "/E:512 /c C:\\BIN\\UNPACK.BAT X.ARJ ");
+  EXPECT_EQ(read_file("C:\\OUT.TXT"),
+            "[/E:512]\n[/c]\n[" + root() + "/BIN/UNPACK.BAT]\n[X.ARJ]\n");
+}
+
 TEST_F(RunProgramTest, RedirectionsReachTheChildAndAreUndone) {
   child("C:\\BIN\\CAT.EXE");
   write_file("C:\\IN.TXT", "from the file\n");
