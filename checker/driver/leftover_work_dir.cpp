@@ -38,6 +38,8 @@ LeftoverClear clear_leftover_work_dir(const RunState& run) {
       return {false, ""};
     case WorkDirRefusal::drive_root:
       return {false, "Nothing was deleted: a drive's root is never a work directory"};
+    case WorkDirRefusal::not_a_directory:
+      return {false, "Nothing was deleted: it is a file or a link, not a directory"};
     case WorkDirRefusal::holds_kept:
       return {false, "Nothing was deleted: it holds " + held->what};
     case WorkDirRefusal::not_ours:

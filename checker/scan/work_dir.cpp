@@ -100,9 +100,11 @@ WorkDirRefusal work_dir_refusal(std::string_view directory, std::span<const Kept
   if (d.back() != '\\') d += '\\';
   if (is_drive_root(d)) return WorkDirRefusal::drive_root;
   const std::string name = d.substr(0, d.size() - 1);
-  // Nothing of that name, or no real directory: the clearing fails by itself and deletes
-  // nothing.
-  if (entry_kind(name) != EntryKind::directory) return WorkDirRefusal::none;
+  // A link is never followed, and a file is no directory to clear. Nothing of that name:
+  // the clearing fails by itself and deletes nothing.
+  const EntryKind kind = entry_kind(name);
+  if (kind == EntryKind::missing) return WorkDirRefusal::none;
+  if (kind != EntryKind::directory) return WorkDirRefusal::not_a_directory;
   for (const KeptPath& k : kept) {
     if (path_within(k.path, name)) {
       if (which != nullptr) *which = &k;
@@ -119,14 +121,7 @@ int clear_work_dir(std::string_view directory, std::span<const KeptPath> kept) {
   if (work_dir_refusal(directory, kept) != WorkDirRefusal::none) return 1;
   std::string d(directory);
   if (d.back() != '\\') d += '\\';
-  // The work directory itself must be a directory, not a link to one: a link is a plain file
-  // to the host layer, and nothing is deleted through it. Its removal then fails, so the
-  // run reports the work directory as not cleared.
   const std::string name = d.substr(0, d.size() - 1);
-  std::uint8_t attributes = 0;
-  if (get_attributes(name, attributes) == DosError::ok && !(attributes & attr::directory)) {
-    return static_cast<int>(remove_directory(name));
-  }
   EntryId id;
   const bool identified = entry_id(name, id) == DosError::ok;
   int r = clear_tree(d);

@@ -16,6 +16,7 @@
 // clear_work_dir(directory, kept) refuses, with result 1 and nothing deleted:
 //   - a name that is empty or begins with "." or a line feed;
 //   - the root of a mapped drive;
+//   - a name that is a symbolic link (never followed, not even to a directory) or a file;
 //   - a directory that is or holds one of `kept` (the program directory, the store, the
 //     current directory, the job's path: each as the host finds it, links followed);
 //   - an existing directory that neither bears the mark, nor was made by this process, nor
@@ -31,9 +32,8 @@
 // (remove_everything_below, platform/entry_links.h): a name that no DOS path reaches must not
 // keep the directory, and every later run, from ever being cleared.
 //
-// A work directory name that is itself a symbolic link (or a plain file) is not entered: the
-// removal fails and nothing is deleted. Result: 0 when the directory was emptied and removed,
-// 1 when refused, otherwise the DOS error of the removal (non-zero).
+// Result: 0 when the directory was emptied and removed, 1 when refused, otherwise the DOS
+// error of the removal (non-zero; path_not_found when there is nothing of that name).
 
 #include <span>
 #include <string>
@@ -54,6 +54,7 @@ enum class WorkDirRefusal {
   none,         // the directory may be cleared (or there is nothing of that name)
   name,         // empty, or beginning with "." or a line feed
   drive_root,   // the root of a mapped drive
+  not_a_directory,   // a symbolic link or a file
   holds_kept,   // it is or holds a kept path
   not_ours,     // not marked, not made by this process, not empty
 };

@@ -3,6 +3,7 @@
 #include "checker/driver/checker_run.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -129,6 +130,7 @@ TEST_F(CheckerRun, AJobArgumentWithNothingAfterItsLetterShowsTheUsage) {
 TEST_F(CheckerRun, AWorkDirectoryNotTheCheckersEndsTheRunAndDeletesNothing) {
   write_file("C:\\PCB\\UPLOAD\\NEW.TXT", "an upload");
   write_file("C:\\~DUP1\\OLD\\LEFT.TXT", "a leftover of an earlier build, unmarked");
+  ASSERT_EQ(symlink(host_path("C:\\PCB").c_str(), host_path("C:\\TOPCB").c_str()), 0);
   const struct {
     const char* ini_work;   // nullptr: the configured C:\~DUP1
     const char* work_argument;   // nullptr: none
@@ -139,6 +141,7 @@ TEST_F(CheckerRun, AWorkDirectoryNotTheCheckersEndsTheRunAndDeletesNothing) {
       {"C:\\PCB", nullptr, "C:\\PCB", "it holds the job's path C:\\PCB\\UPLOAD\\NEW.TXT"},
       {nullptr, "C:\\NODE1\\", "C:\\NODE1", "it holds the current directory"},
       {nullptr, "C:\\", "C:", "a drive's root is never a work directory"},
+      {nullptr, "C:\\TOPCB", "C:\\TOPCB", "it is a file or a link, not a directory"},
       {nullptr, nullptr, "C:\\~DUP1", "it is not empty and the checker did not make it"},
   };
   for (const auto& c : cases) {

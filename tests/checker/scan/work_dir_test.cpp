@@ -168,6 +168,10 @@ TEST_F(WorkDir, RefusedDirectoriesKeepEverything) {
       {"a drive's root", "C:\\", WorkDirRefusal::drive_root, "C:\\PCB\\UPLOAD\\NEW.TXT"},
       {"the root of another drive", "C:\\DDRIVE", WorkDirRefusal::drive_root,
        "C:\\DDRIVE\\CD.TXT"},
+      {"a link to a marked directory", "C:\\TOMARKED", WorkDirRefusal::not_a_directory,
+       "C:\\W\\UP\\NEW.TXT"},
+      {"a file", "C:\\PCB\\UPLOAD\\NEW.TXT", WorkDirRefusal::not_a_directory,
+       "C:\\PCB\\UPLOAD\\NEW.TXT"},
   };
   write_file("C:\\PCB\\UPLOAD\\NEW.TXT", "an upload");
   write_file("C:\\~DUP1\\LEFT\\OVER.TXT", "from the last build");
@@ -180,6 +184,7 @@ TEST_F(WorkDir, RefusedDirectoriesKeepEverything) {
   mark("C:\\W");
   make_dir("C:\\ELSE");
   ASSERT_EQ(symlink(host_path("C:\\W\\UP").c_str(), host_path("C:\\ELSE\\UP").c_str()), 0);
+  ASSERT_EQ(symlink(host_path("C:\\W").c_str(), host_path("C:\\TOMARKED").c_str()), 0);
   write_file("C:\\OUTER\\~DUP1\\X.TXT", "inside a marked directory");
   mark("C:\\OUTER\\~DUP1");
   write_file("C:\\DDRIVE\\CD.TXT", "on drive D:");
