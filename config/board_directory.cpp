@@ -1,7 +1,5 @@
 #include "config/board_directory.h"
 
-#include "platform/dos_env.h"
-
 namespace vx {
 namespace {
 
@@ -14,21 +12,9 @@ std::string directory_of(const std::string& path) {
 
 std::string board_refusal_text(std::string_view program, const StartedProgram& start) {
   const std::string name(program);
-  std::string text;
-  if (start.place == StartPlace::installation) {
-    text = name + ": started from " + start.directory +
-           ", the installation's own directory,\nwhere no board lives; nothing was read or "
-           "written there.\n";
-  } else {
-    const std::string drives = dos_getenv("VEXTREL_DRIVES").value_or("");
-    text = name + ": the program directory " +
-           (start.directory.empty() ? std::string("(unknown)") : start.directory) +
-           " lies on no drive that\nVEXTREL_DRIVES maps (" +
-           (!drives.empty() ? "VEXTREL_DRIVES=" + drives
-                                                 : std::string("unset: C: is /")) +
-           "); nothing was read or written.\nMap a drive to a directory that holds it, or "
-           "set the board up on a mapped drive.\n";
-  }
+  std::string text = name + ": started from " + start.directory +
+                     ", the installation's own directory,\nwhere no board lives; nothing was "
+                     "read or written there.\n";
   // The installed programs lie side by side; the links are named as the board calls them.
   // The checker's link leads to the profile that was started (the setup's to vextrel).
   const std::string bin = start.installed.empty() ? std::string("/usr/bin") : directory_of(start.installed);

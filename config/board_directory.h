@@ -17,11 +17,12 @@
 
 namespace vx {
 
-// The text for a program started in the installation's own directory or in a directory
-// that no mapped drive holds (`start.place` not board): what was found, that nothing was read
-// or written, and the commands that set up a board directory, with the installed programs'
-// paths. Lines end in "\n"; the caller writes it to standard error. `program` is the name the
-// program is installed under (vextrel, kelvanto, ...).
+// The text for a program started in the installation's own directory (`start.place` is
+// installation; a program directory on no mapped drive is a drive error, platform/
+// drive_setup.h): what was found, that nothing was read or written, and the commands that set
+// up a board directory, with the installed programs' paths. Lines end in "\n"; the caller
+// writes it to standard error. `program` is the name the program is installed under
+// (vextrel, kelvanto, ...).
 std::string board_refusal_text(std::string_view program, const StartedProgram& start);
 
 }  // namespace vx
