@@ -23,6 +23,8 @@
 //    read what it must rewrite, or that would write a form the reader misreads (a 128th size
 //    under one key, a split beyond local depth 31, a bucket that breaks the layout), writes
 //    nothing.
+//  - Free stretches that do not lie inside DUPE.IDX are dropped when the list is read, and
+//    DUPE.IZX is read only as far as a valid list of that DUPE.IDX can reach.
 
 #include <cstdint>
 #include <memory>

@@ -245,8 +245,9 @@ void FreeList::erase(std::int32_t n) {
 
 namespace {
 
-bool loadable(const FreeBlock& b) {
-  return b.offset >= 0 && b.length > 0 && std::int64_t{b.offset} + b.length <= INT32_MAX;
+bool loadable(const FreeBlock& b, std::int64_t end) {
+  return b.offset >= 0 && b.length > 0 && std::int64_t{b.offset} + b.length <= end &&
+         std::int64_t{b.offset} + b.length <= INT32_MAX;
 }
 
 // Orders stretches by offset (all >= 0): three counting passes over 11 bits each, a few
@@ -269,7 +270,7 @@ void sort_by_offset(std::vector<FreeBlock>& blocks) {
 }  // namespace
 
 bool FreeList::append_loaded(FreeBlock block) {
-  if (!loadable(block)) return false;
+  if (!loadable(block, INT32_MAX)) return false;
   const std::int64_t end = std::int64_t{block.offset} + block.length;
   for (const Node& node : nodes_) {
     if (node.length == 0) continue;   // spare
@@ -278,12 +279,12 @@ bool FreeList::append_loaded(FreeBlock block) {
   return insert(block.offset, block.length);
 }
 
-std::size_t FreeList::load(std::span<const FreeBlock> entries) {
+std::size_t FreeList::load(std::span<const FreeBlock> entries, std::int64_t end) {
   clear();
   std::vector<FreeBlock> valid;
   valid.reserve(entries.size());
   for (const FreeBlock& b : entries)
-    if (loadable(b)) valid.push_back(b);
+    if (loadable(b, end)) valid.push_back(b);
   bounds_.reserve(2 * valid.size());
   nodes_.reserve(valid.size());
 

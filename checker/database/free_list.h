@@ -55,11 +55,12 @@ class FreeList {
 
   // Replaces the list with the entries of DUPE.IZX in file order, without merging: each
   // goes to the end of its length class, so a file in list order reads back as that list.
-  // An entry with a negative offset, a length of 0 or less, one that ends beyond the
-  // largest 32-bit offset, or one that overlaps an entry taken before it is dropped: such
-  // an entry can only come from a damaged file, and dropping it only loses space. Returns
-  // how many entries were taken.
-  std::size_t load(std::span<const FreeBlock> entries);
+  // An entry with a negative offset, a length of 0 or less, one that ends beyond `end` (the
+  // length of DUPE.IDX) or the largest 32-bit offset, or one that overlaps an entry taken
+  // before it is dropped: such an entry can only come from a damaged file, and dropping it
+  // only loses space (taken, one beyond the end would place the next record there and grow
+  // DUPE.IDX to wherever it names). Returns how many entries were taken.
+  std::size_t load(std::span<const FreeBlock> entries, std::int64_t end = INT32_MAX);
 
   // As load() for one more entry at the end of the file: true when it was taken. It looks
   // at every stretch for an overlap, so it is meant for a few entries; load() takes a

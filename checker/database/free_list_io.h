@@ -9,10 +9,18 @@
 
 namespace vx {
 
+// The most entries a valid free list of a DUPE.IDX of `idx_length` bytes can hold: its
+// stretches lie inside the file, are at least one byte long and never touch, so at most one
+// begins in every two bytes.
+std::int64_t free_list_capacity(std::int64_t idx_length);
+
 // Reads the list from DUPE.IZX into db.free_list (replacing it). Entries that no store of
-// this system writes (negative offset, length of 0 or less, overlapping an earlier entry)
-// are dropped. A file too short for its header gives an empty list. false when the file
-// cannot be read.
+// this system writes (negative offset, length of 0 or less, not inside DUPE.IDX, overlapping
+// an earlier entry) are dropped. Only free_list_capacity entries are read: a file that has
+// more before its end marker is damaged, and the rest is ignored (only space is lost; the
+// close writes the file anew), so the memory the read takes is in proportion to DUPE.IDX,
+// whatever the length of DUPE.IZX. A file too short for its header gives an empty list.
+// false when a file cannot be read or measured.
 [[nodiscard]] bool load_free_list(DupeDatabase& db);
 
 // The bytes of DUPE.IZX for `header` and `list`.

@@ -1,10 +1,13 @@
-// A damaged or truncated store: lookups report -1, insertions write nothing, nothing crashes.
+// A damaged or truncated store: lookups report -1, insertions write nothing, nothing crashes;
+// a damaged free list costs space, never the disk or the memory.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "checker/scan/crc32.h"
 #include "store_fixture.h"
+#include "tests/support/recording_host.h"
 
 namespace vx {
 namespace {
@@ -25,6 +28,21 @@ void fill(StoreTest& t, DupeDatabase& db) {
 }
 
 std::size_t record_at(const StoreBytes& s) { return s.ixx[0] | s.ixx[1] << 8 | s.ixx[2] << 16; }
+
+// DUPE.IZX as a close writes it back: the list as read, which drops the free stretches that do
+// not lie inside DUPE.IDX.
+Bytes as_written_back(const StoreBytes& s) {
+  const auto listed = listed_free(s.izx);
+  Bytes out(s.izx.begin(), s.izx.begin() + std::min<std::size_t>(5, s.izx.size()));
+  std::size_t kept = 0;
+  for (const auto& [offset, length] : listed) {
+    if (std::uint64_t{offset} + length > s.idx.size()) continue;
+    out = cat({out, le32(offset), le32(length)});
+    ++kept;
+  }
+  if (kept == listed.size()) return s.izx;
+  return cat({out, le32(0xFFFFFFFFu), le32(0xFFFFFFFFu)});
+}
 
 TEST_F(StoreFaults, DamagedStoreGivesMinusOneAndInsertWritesNothing) {
   const Damage damages[] = {
@@ -63,7 +81,7 @@ TEST_F(StoreFaults, DamagedStoreGivesMinusOneAndInsertWritesNothing) {
     const StoreBytes after = store_bytes();
     EXPECT_EQ(after.idx, bad.idx) << d.name;
     EXPECT_EQ(after.ixx, bad.ixx) << d.name;
-    EXPECT_EQ(after.izx, bad.izx) << d.name;
+    EXPECT_EQ(after.izx, as_written_back(bad)) << d.name;
     EXPECT_FALSE(exists("DUPE.JNL")) << d.name;
     EXPECT_FALSE(verify_store(after).ok) << d.name;
   }
@@ -165,6 +183,98 @@ TEST_F(StoreFaults, SavingOfAnEarlierBuildIsPutBackUnlessDamaged) {
   dupe_db_close(other);
   EXPECT_FALSE(exists("DUPE.JNL"));
   EXPECT_TRUE(verify_store(store_bytes()).ok);
+}
+
+}  // namespace
+}  // namespace vx
+
+namespace vx {
+namespace {
+
+// The worked example's store: one record of 24 bytes at 0, free {24, 9}, DUPE.IDX 33 bytes.
+void three_insertions(DupeDatabase& db) {
+  ASSERT_EQ(dupe_db_open("C:\\DUPE", db, 'w'), 0);
+  dupe_db_insert(db, 0xAAAAAAAAu, 100);
+  dupe_db_insert(db, 0xBBBBBBBBu, 300);
+  dupe_db_insert(db, 0xAAAAAAAAu, 200);
+  dupe_db_close(db);
+}
+
+Bytes control_file(std::initializer_list<std::pair<std::uint32_t, std::uint32_t>> free) {
+  Bytes izx{0, 0, 0, 0, 0};
+  for (auto [offset, length] : free) izx = cat({izx, le32(offset), le32(length)});
+  return cat({izx, le32(0xFFFFFFFFu), le32(0xFFFFFFFFu)});
+}
+
+TEST_F(StoreFaults, FreeStretchOutsideTheIndexIsDropped) {
+  // A stretch that DUPE.IDX does not hold would take the next record there and grow the file
+  // to wherever it names, or be written back to the next DUPE.IZX.
+  const struct {
+    const char* name;
+    Bytes izx;
+  } cases[] = {
+      {"far beyond the end", control_file({{1000000, 100}})},
+      {"across the end", control_file({{24, 50}})},
+      {"from the end on", control_file({{24, 9}, {33, 40}})},
+  };
+  three_insertions(db_);
+  const StoreBytes good = store_bytes();
+  ASSERT_EQ(good.idx.size(), 33u);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    put_file("DUPE.IDX", good.idx);
+    put_file("DUPE.IXX", good.ixx);
+    put_file("DUPE.IZX", c.izx);
+    open();
+    for (const FreeBlock& block : db_.free_list.blocks()) EXPECT_LE(block.offset + block.length, 33);
+    insert(0xCCCCCCCCu, 5);   // the record grows to 33 bytes
+    EXPECT_EQ(lookup(0xCCCCCCCCu), (std::vector<std::int32_t>{1, 5}));
+    EXPECT_EQ(lookup(0xAAAAAAAAu), (std::vector<std::int32_t>{2, 100, 200}));
+    close();
+    EXPECT_LE(file("DUPE.IDX").size(), 66u);
+    const CheckResult check = verify_store(store_bytes());
+    EXPECT_TRUE(check.ok) << check.message;
+  }
+}
+
+TEST_F(StoreFaults, ControlFileIsReadOnlyAsFarAsAValidListCanReach) {
+  // 33 bytes of DUPE.IDX hold at most 17 free stretches (one byte each, one apart). What lies
+  // beyond the end marker is never read; a list that goes on past 17 entries is damage, read
+  // no further. Nothing of a valid list is lost, and the close writes DUPE.IZX anew.
+  constexpr std::uintmax_t kLong = 16u << 20;
+  const struct {
+    const char* name;
+    Bytes start;
+  } cases[] = {
+      {"a valid list, then 16 MB after its end marker", control_file({{24, 9}})},
+      {"16 MB of entries without an end marker", cat({Bytes{0, 0, 0, 0, 0}, le32(24), le32(9)})},
+  };
+  three_insertions(db_);
+  const StoreBytes good = store_bytes();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    put_file("DUPE.IDX", good.idx);
+    put_file("DUPE.IXX", good.ixx);
+    put_file("DUPE.IZX", c.start);
+    std::filesystem::resize_file(host("DUPE.IZX"), kLong);   // zeros: entries {0, 0}
+    std::size_t read = 0;
+    {
+      test::RecordingHost recording(no_sync_);
+      HostCallsScope scope(recording);
+      open();
+      for (const auto& [offset, n] : recording.reads) read += n;
+    }
+    EXPECT_LT(read, std::size_t{1} << 20);
+    EXPECT_EQ(db_.free_list.blocks(), (std::vector<FreeBlock>{{24, 9}}));
+    EXPECT_EQ(lookup(0xBBBBBBBBu), (std::vector<std::int32_t>{1, 300}));
+    close();
+    EXPECT_EQ(file("DUPE.IZX"), control_file({{24, 9}}));
+    open();
+    insert(0xCCCCCCCCu, 5);
+    close();
+    const CheckResult check = verify_store(store_bytes());
+    EXPECT_TRUE(check.ok) << check.message;
+  }
 }
 
 }  // namespace
