@@ -31,6 +31,9 @@ std::string parse_record(const std::vector<std::uint8_t>& idx, std::int64_t offs
                          Record& record) {
   const auto size = static_cast<std::int64_t>(idx.size());
   std::int64_t at = offset;
+  if (offset < 0 || offset >= size)
+    return format("record at %lld: lies outside DUPE.IDX (%lld bytes)", (long long)offset,
+                  (long long)size);
   if (at + 2 > size) return format("record at %lld: runs past the end of DUPE.IDX", (long long)offset);
   record.local_depth = idx[at];
   const int count = idx[at + 1];

@@ -24,6 +24,7 @@
 // rolls that run back). Without a record the last run never closed: verify reports it.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -31,6 +32,8 @@
 #include <string_view>
 
 #include "checker/database/dupe_db.h"
+#include "checker/database/dupe_header.h"
+#include "checker/database/free_list_io.h"
 #include "checker/database/run_journal.h"
 #include "checker/database/run_snapshot.h"
 #include "checker/database/store_check.h"
@@ -73,11 +76,19 @@ std::string help_text() {
          "See vextrel-db(1).\n";
 }
 
-bool read_all(FileStream& file, std::vector<std::uint8_t>& bytes) {
+// The file's first `most` bytes (all of it when it is shorter).
+bool read_all(FileStream& file, std::vector<std::uint8_t>& bytes, std::int64_t most = INT64_MAX) {
   const std::int64_t size = file.size();
   if (size < 0 || !file.seek(0)) return false;
-  bytes.resize(static_cast<std::size_t>(size));
+  bytes.resize(static_cast<std::size_t>(std::min(size, most)));
   return file.read(bytes.data(), bytes.size()) == bytes.size();
+}
+
+// DUPE.IZX as far as a free list of this DUPE.IDX can reach: its header, one entry more than
+// a valid list holds (so that verify finds a longer one broken) and the end marker. The rest
+// of a longer file is damage, or lies after the end marker, and is never read.
+std::int64_t control_file_reach(std::int64_t idx_length) {
+  return HEADER_BYTES + 8 * (free_list_capacity(idx_length) + 2);
 }
 
 // Opens the three files as the checker does, without creating any of them.
@@ -104,7 +115,7 @@ int open_store(const std::string& base, DupeDatabase& db) {
   return 0;
 }
 
-void print_stats(const StoreBytes& bytes, const StoreFacts& f) {
+void print_stats(const StoreBytes& bytes, std::int64_t izx_length, const StoreFacts& f) {
   std::printf("global depth: %d\n", f.global_depth);
   std::printf("directory slots: %lld\n", static_cast<long long>(f.slots));
   std::printf("buckets: %lld\n", static_cast<long long>(f.buckets));
@@ -114,7 +125,7 @@ void print_stats(const StoreBytes& bytes, const StoreFacts& f) {
               bytes.idx.size(), static_cast<long long>(f.record_bytes),
               static_cast<long long>(f.free_bytes), static_cast<long long>(f.free_stretches));
   std::printf("DUPE.IXX: %zu bytes\n", bytes.ixx.size());
-  std::printf("DUPE.IZX: %zu bytes\n", bytes.izx.size());
+  std::printf("DUPE.IZX: %lld bytes\n", static_cast<long long>(izx_length));
 }
 
 // What the journal beside the store says about the last run.
@@ -193,8 +204,10 @@ int run(std::string_view command, const std::string& base, const std::vector<std
   if (command == "lookup") return tools::lookup_signature(db, rest[0], rest.size() == 2 ? &rest[1] : nullptr);
   if (command == "check") return tools::check_files(db, rest);
   StoreBytes bytes;
+  const std::int64_t izx_length = db.izx_file.size();
   if (!read_all(db.idx_file, bytes.idx) || !read_all(db.ixx_file, bytes.ixx) ||
-      !read_all(db.izx_file, bytes.izx)) {
+      !read_all(db.izx_file, bytes.izx,
+                control_file_reach(static_cast<std::int64_t>(bytes.idx.size())))) {
     std::fprintf(stderr, "vextrel-db: cannot read the store at %s\n", base.c_str());
     return 1;
   }
@@ -212,7 +225,7 @@ int run(std::string_view command, const std::string& base, const std::vector<std
   }
   const CheckResult check = verify_store(bytes);
   if (command == "stats") {
-    print_stats(bytes, check.facts);
+    print_stats(bytes, izx_length, check.facts);
     if (!check.ok) std::printf("broken: %s\n", check.message.c_str());
     return check.ok ? 0 : 1;
   }

@@ -144,9 +144,10 @@ class StoreTest : public test::TempDrive {
     ASSERT_TRUE(check.ok) << check.message << "\n" << dump_store(store_bytes());
     open();
   }
-  // Runs the built vextrel-db with C: mapped to this test's drive.
-  ToolRun tool(const std::string& arguments) const {
-    const std::string command = "VEXTREL_DRIVES='C=" + root() + "' " + VX_BIN_DIR +
+  // Runs the built vextrel-db with C: mapped to this test's drive, after the shell commands
+  // of `before` (a limit, say).
+  ToolRun tool(const std::string& arguments, const std::string& before = "") const {
+    const std::string command = before + "VEXTREL_DRIVES='C=" + root() + "' " + VX_BIN_DIR +
                                 "/vextrel-db " + arguments + " 2>&1";
     ToolRun run;
     FILE* pipe = popen(command.c_str(), "r");

@@ -1,5 +1,8 @@
 // vextrel-db run as a sysop runs it, on a store in a temporary C: drive.
 #include <gtest/gtest.h>
+
+#include <filesystem>
+
 #include "store_fixture.h"
 
 namespace vx {
@@ -148,6 +151,54 @@ TEST_F(StoreTool, CommittedRunOfAnEarlierBootIsCheckedAgainstTheFiles) {
                          "rolls that run back\n");
   EXPECT_EQ(file("DUPE.JNL"), journal);
   EXPECT_EQ(store_bytes().idx, cut);
+}
+
+TEST_F(StoreTool, DirectoryEntriesOutsideTheIndexAreNamedNotFollowed) {
+  // A sysop looks at a damaged store with the tool: every entry is checked against the
+  // length of DUPE.IDX before its record is read.
+  make_store();
+  const Bytes ixx = file("DUPE.IXX");
+  const auto length = static_cast<std::uint32_t>(file("DUPE.IDX").size());
+  for (const std::uint32_t entry : {0x80000000u, 0xFFFFFFFFu, length, 0x7FFFFFFFu}) {
+    SCOPED_TRACE(entry);
+    Bytes broken = ixx;
+    const Bytes v = le32(entry);
+    std::copy(v.begin(), v.end(), broken.begin() + 4);
+    put_file("DUPE.IXX", broken);
+    const std::string shown = std::to_string(static_cast<std::int32_t>(entry));
+    ToolRun run = tool("dump 'C:\\DUPE'");
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("  slot 1 -> " + shown + "\n"), std::string::npos) << run.out;
+    const std::string named =
+        "  record at " + shown + ": lies outside DUPE.IDX (" + std::to_string(length) + " bytes)\n";
+    EXPECT_NE(run.out.find(named), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("    00000032: 500\n"), std::string::npos) << run.out;   // slot 0's bucket
+    run = tool("verify 'C:\\DUPE'");
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_NE(run.out.find("slot 1: entry " + shown + " lies outside DUPE.IDX"), std::string::npos) << run.out;
+  }
+}
+
+TEST_F(StoreTool, LongControlFileIsReadOnlyAsFarAsItsListCanReach) {
+  // 1 GB after the end marker (never read), looked at with 256 MB of address space: the tool
+  // reads DUPE.IZX as far as a free list of this DUPE.IDX can reach, and names its length.
+  make_store();
+  const Bytes izx = file("DUPE.IZX");
+  std::filesystem::resize_file(host("DUPE.IZX"), std::uintmax_t{1} << 30);
+  const std::string limit = "ulimit -v 262144; ";
+  ToolRun run = tool("verify 'C:\\DUPE'", limit);
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.out, "ok: 51 keys, 52 signatures in 2 buckets, global depth 1\n");
+  run = tool("stats 'C:\\DUPE'", limit);
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("DUPE.IZX: 1073741824 bytes\n"), std::string::npos) << run.out;
+  // Without its end marker the list goes on into the zeros: entries {0, 0}, broken.
+  Bytes cut(izx.begin(), izx.end() - 8);
+  put_file("DUPE.IZX", cut);
+  std::filesystem::resize_file(host("DUPE.IZX"), std::uintmax_t{1} << 30);
+  run = tool("verify 'C:\\DUPE'", limit);
+  EXPECT_EQ(run.status, 1) << run.out;
+  EXPECT_NE(run.out.find(": not inside DUPE.IDX"), std::string::npos) << run.out;
 }
 
 TEST_F(StoreTool, SavingOfAnEarlierBuildIsReported) {
