@@ -123,6 +123,11 @@ struct DupeWorkspace {
   std::uint8_t looked_up_depth = 0;
   std::int32_t looked_up_top = 0;
   bool looked_up_valid = false;
+  // The keys counted for the directory's bound (checker/database/directory_bound.h), kept up
+  // to date by every new key stored since; -1 when not counted since the open. All of them
+  // when counted_all, else as many as the count needed before it stopped.
+  std::int64_t counted_keys = -1;
+  bool counted_all = false;
   std::vector<std::uint8_t> bytes;   // a record or a run of directory entries being written
   // The counts and sizes of a record being read, as long as the longest record's.
   std::vector<std::uint8_t> read_bytes =

@@ -23,6 +23,10 @@
 //    read what it must rewrite, or that would write a form the reader misreads (a 128th size
 //    under one key, a split beyond local depth 31, a bucket that breaks the layout), writes
 //    nothing.
+//  - The directory grows with the keys the store holds: a doubling is refused while it holds
+//    more than 64 entries per stored key (and would pass 2^16 entries), so keys chosen to
+//    share their low bits cannot blow it up; the insertion that needed it is not made
+//    (checker/database/directory_bound.h). Random keys never come near the bound.
 //  - Free stretches that do not lie inside DUPE.IDX are dropped when the list is read, and
 //    DUPE.IZX is read only as far as a valid list of that DUPE.IDX can reach.
 
@@ -36,6 +40,14 @@
 #include "platform/file_stream.h"
 
 namespace vx {
+
+// What the store has to tell whoever runs it, without knowing of a log: set by the store's
+// operations, cleared by dupe_db_open, read by the run sequence after the job.
+struct StoreNotices {
+  // An insertion was not made because it needed the directory to double while it already
+  // holds more than 64 entries per stored key (checker/database/directory_bound.h).
+  bool directory_bound = false;
+};
 
 struct DupeWorkspace;   // working buckets reused by every operation (checker/database/bucket.h)
 struct RunJournal;      // the run's rollback journal (checker/database/run_journal.h)
@@ -51,6 +63,7 @@ struct DupeDatabase {
   FileStream idx_file;     // DUPE.IDX, open for update, exclusive
   FileStream ixx_file;     // DUPE.IXX, open for update, exclusive
   FileStream izx_file;     // DUPE.IZX, open for update, exclusive
+  StoreNotices notices;    // since the open
 
   // Run state, managed by the store itself.
   bool writable = false;        // opened with mode 'w'
@@ -94,9 +107,11 @@ void dupe_db_lookup(DupeDatabase& db, std::uint32_t crc, std::vector<std::int32_
 
 // Stores the pair (appends the size to the key's list without looking for it first; callers
 // insert only after a lookup did not return it). Splits buckets and doubles the directory as
-// needed. Writes nothing when the store cannot be read, when the key already holds 127
-// sizes, or when a split would need a local depth beyond 31 (then "Bucket size overflow!"
-// goes to standard output).
+// needed. Does not store it when the store cannot be read, when the key already holds 127
+// sizes, when a split would need a local depth beyond 31 (then "Bucket size overflow!" goes
+// to standard output), or when a split would need a doubling that the directory's bound
+// refuses (then notices.directory_bound is set); splits made before such a refusal stay, each
+// a valid store, and nothing else is written.
 void dupe_db_insert(DupeDatabase& db, std::uint32_t crc, std::uint32_t size);
 
 bool dupe_db_is_open(const DupeDatabase& db);

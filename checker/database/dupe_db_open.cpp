@@ -1,5 +1,6 @@
 // Opening and closing the store.
 #include "checker/database/bucket.h"
+#include "checker/database/directory_bound.h"
 #include "checker/database/dupe_db.h"
 #include "checker/database/dupe_header.h"
 #include "checker/database/free_list_io.h"
@@ -54,6 +55,8 @@ int dupe_db_open(std::string_view base, DupeDatabase& db, char mode) {
   db.base_name = std::string(base);
   db.writable = false;   // nothing is journaled or written before the repair below
   db.failed_write = false;
+  db.notices = {};
+  forget_key_count(db);
 
   // DUPE.IDX first: holding it is holding the store. In update mode the open creates it
   // (empty) when it is missing, so creating and locking are one step.

@@ -1,6 +1,7 @@
 #include "checker/database/locate_bucket.h"
 
 #include "checker/database/bucket_io.h"
+#include "checker/database/directory_bound.h"
 #include "checker/database/dupe_header.h"
 #include "checker/database/slot_hash.h"
 #include "checker/database/split_bucket.h"
@@ -32,8 +33,9 @@ InsertStep insert_into_bucket(DupeDatabase& db, Bucket& bucket, std::uint32_t ke
     ++bucket.key_count;
   }
   // The stored record is released first, while the directory still names it.
-  if (!release_bucket_space(db, bucket)) return InsertStep::refused;
-  return write_bucket(db, bucket) ? InsertStep::done : InsertStep::refused;
+  if (!release_bucket_space(db, bucket) || !write_bucket(db, bucket)) return InsertStep::refused;
+  if (index < 0) note_new_key(db);
+  return InsertStep::done;
 }
 
 }  // namespace vx

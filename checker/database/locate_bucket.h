@@ -25,7 +25,8 @@ Locate locate_bucket(DupeDatabase& db, std::uint32_t key, Bucket& bucket,
 enum class InsertStep {
   done,      // the size is stored
   again,     // the bucket was split; the insertion must start again from the header
-  refused,   // nothing was written (unreadable record, 128th size, split impossible)
+  refused,   // nothing was written (unreadable record, 128th size, split impossible or
+             // refused by the directory's bound)
 };
 
 // Adds `size` under `key` to the bucket that locate_bucket read: appended to the key's list

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "checker/database/bucket_io.h"
+#include "checker/database/directory_bound.h"
 #include "checker/database/double_directory.h"
 #include "checker/database/dupe_header.h"
 #include "checker/database/slot_hash.h"
@@ -60,6 +61,11 @@ bool split_bucket(DupeDatabase& db, Bucket& bucket) {
     }
   }
   if (bucket.local_depth == depth) {
+    switch (directory_growth(db, header)) {
+      case DirectoryGrowth::allowed: break;
+      case DirectoryGrowth::bounded: db.notices.directory_bound = true; return false;
+      case DirectoryGrowth::unreadable: return false;
+    }
     if (!double_directory(db)) return false;
     depth += 1;
     top = 2 * top + 1;

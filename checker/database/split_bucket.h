@@ -12,7 +12,9 @@ namespace vx {
 // doubles first when L equals the global depth. On return `bucket` holds the lower half.
 // false, with nothing written, when the bucket cannot be split soundly: local depth 31
 // (then "Bucket size overflow!" goes to standard output), keys that repeat or lie outside
-// the bucket's block (a damaged store, same message), or a read or write that failed.
+// the bucket's block (a damaged store, same message), a doubling that the directory's bound
+// refuses (checker/database/directory_bound.h; then db.notices.directory_bound is set), or a
+// read or write that failed.
 [[nodiscard]] bool split_bucket(DupeDatabase& db, Bucket& bucket);
 
 }  // namespace vx
