@@ -3,6 +3,7 @@
 #include <cctype>
 #include <optional>
 
+#include "checker/driver/close_database.h"
 #include "checker/driver/error_report.h"
 #include "checker/driver/leftover_work_dir.h"
 #include "checker/driver/log_entries.h"
@@ -108,7 +109,7 @@ int run_job(RunState& run, DearchiveFn dearchive) {
     }
   }
 
-  dupe_db_close(run.database);
+  close_database(run);
   const DosDateTime end = local_now();
   run.log.write(log_totals(run.counters));
   run.log.write(log_exiting(end));

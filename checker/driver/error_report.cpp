@@ -1,5 +1,6 @@
 #include "checker/driver/error_report.h"
 
+#include "checker/driver/close_database.h"
 #include "checker/driver/log_entries.h"
 #include "checker/driver/program_text.h"
 
@@ -7,7 +8,7 @@ namespace vx {
 
 int report_run_error(RunState& run, RunError state, std::string_view detail,
                      std::string_view note) {
-  if (dupe_db_is_open(run.database)) dupe_db_close(run.database);
+  close_database(run);
   const DosDateTime now = local_now();
   Console& con = run.console;
   con.textcolor(color::light_gray);

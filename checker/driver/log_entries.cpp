@@ -77,6 +77,10 @@ std::string log_dupe_in_zip(std::string_view archive, std::string_view member) {
 
 std::string log_lookup_failure() { return "\r\nDatabase read access timeout"; }
 
+std::string log_directory_bound() {
+  return "\r\nDatabase directory limit reached, signatures not stored";
+}
+
 std::string log_not_dearchived(std::string_view path) {
   return "\r\nNot dearchived, the name cannot go on a command line: " + printable_name(path);
 }

@@ -25,6 +25,9 @@ std::string log_no_central_dir(std::string_view path);
 std::string log_dupe(std::string_view path);
 std::string log_dupe_in_zip(std::string_view archive, std::string_view member);
 std::string log_lookup_failure();
+// Signatures that the store refused, once per run: storing them would have doubled a
+// directory that already holds more than 64 entries per stored key.
+std::string log_directory_bound();
 // An archive whose name cannot go on a dearchiver's command line; checked as a plain file.
 std::string log_not_dearchived(std::string_view path);
 std::string log_path_too_long(std::string_view path);

@@ -8,10 +8,12 @@
 #include <filesystem>
 
 #include "checker/database/dupe_db.h"
+#include "checker/database/store_check.h"
 #include "checker/driver/program_text.h"
 #include "checker/profile.h"
 #include "platform/directory_mark.h"
 #include "tests/support/temp_drive.h"
+#include "tests/support/zip_builder.h"
 
 namespace vx::test {
 namespace {
@@ -247,6 +249,53 @@ TEST_F(CheckerRun, ArgumentsOverTheLimitAreRefusedNeverCut) {
   EXPECT_NE(screen().find("Error - Path longer than"), std::string::npos);
   // A fourth argument: the work directory argument is ignored, the configured one used.
   EXPECT_EQ(run({"-aC:\\X.TXT", "C:\\" + std::string(kProfile.path_max, 'W'), "extra"}), 1);
+}
+
+std::int16_t crowd_then_fail(ScanContext& ctx, std::string_view, const ArchiverDef&) {
+  for (std::uint32_t k = 50; k < 60; ++k) dupe_db_insert(ctx.database, k << 26, 1);
+  return -3;
+}
+
+TEST_F(CheckerRun, UploadWhoseMembersCrowdOneBucketIsCheckedAndLoggedOncePerRun) {
+  // 60 members whose CRCs share their low 26 bits (k << 26), as a central directory may claim
+  // them: 50 are stored, the directory stops at 2^16 entries (not 2^27), the rest are not
+  // stored, and the log says so once per run.
+  std::vector<ZipEntry> members;
+  for (std::uint32_t k = 0; k < 60; ++k) {
+    ZipEntry member("M" + std::to_string(k) + ".TXT", "");
+    member.crc = k << 26;
+    member.size = 100 + k;
+    members.push_back(member);
+  }
+  write_file("C:\\PCB\\UPLOAD\\CROWD.ZIP", build_zip(members).bytes);
+  write_file("C:\\PCB\\UPLOAD\\UP.ARJ", "an archive of an external type");
+  const std::string line = "\r\nDatabase directory limit reached, signatures not stored";
+  EXPECT_EQ(run({"-aC:\\PCB\\UPLOAD\\CROWD.ZIP"}), 0);
+  EXPECT_NE(log_text().find(line + "\r\nProcessed: 60  Dupes: 0 Exes: 0 Dupes: 0\r\n("), std::string::npos)
+      << log_text();
+  EXPECT_EQ(run({"-aC:\\PCB\\UPLOAD\\CROWD.ZIP"}), 2);   // 50 of the 60 known
+  const std::string log = log_text();
+  EXPECT_NE(log.find(line + "\r\nProcessed: 60  Dupes: 50 Exes: 0 Dupes: 0\r\n("), std::string::npos) << log;
+  std::size_t lines = 0;
+  for (std::size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++lines;
+  EXPECT_EQ(lines, 2u);
+
+  // A run that ends in the error report says so too, before the error's line: here a
+  // dearchiver double that stores what an archive of crowding members would, then fails.
+  EXPECT_EQ(run({"-aC:\\PCB\\UPLOAD\\UP.ARJ"}, crowd_then_fail), 0);
+  const std::string reported = log_text().substr(log.size());
+  EXPECT_NE(reported.find(line + "\r\nWork directory C:\\~DUP1 cannot be cleared\r\n("), std::string::npos)
+      << reported;
+
+  auto bytes = [&](const char* name) {
+    const std::string text = read_file(std::string("C:\\VEXTREL\\") + name);
+    return std::vector<std::uint8_t>(text.begin(), text.end());
+  };
+  const StoreBytes store{bytes("DUPE.IDX"), bytes("DUPE.IXX"), bytes("DUPE.IZX")};
+  EXPECT_EQ(store.ixx.size(), 4u << 16);
+  const CheckResult check = verify_store(store);
+  EXPECT_TRUE(check.ok) << check.message;
+  EXPECT_EQ(check.facts.keys, 50);
 }
 
 TEST_F(CheckerRun, NoLogForUploadsWithoutLogUploads) {
