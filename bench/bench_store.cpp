@@ -42,6 +42,7 @@ double seconds_since(Clock::time_point start) {
 struct Figures {
   double check_insert = 0, present = 0, absent = 0;   // seconds
   long found = 0, inserted = 0;
+  bool bounded = false;   // the directory's bound refused an insertion (random keys never meet it)
 };
 
 Figures run_store(const std::vector<Signature>& sigs, const std::vector<Signature>& absent) {
@@ -60,6 +61,7 @@ Figures run_store(const std::vector<Signature>& sigs, const std::vector<Signatur
     }
   }
   f.check_insert = seconds_since(start);
+  f.bounded = db.notices.directory_bound;
   start = Clock::now();
   for (const Signature& s : sigs) f.found += vx::dupe_db_lookup(db, s.crc)[0] > 0;
   f.present = seconds_since(start);
@@ -198,8 +200,9 @@ int main(int argc, char** argv) {
     return static_cast<long long>(std::filesystem::file_size(dir + "/" + name, ec));
   };
   std::printf("%ld signatures, %ld inserted (store) / %ld (SQLite)\n", count, store.inserted, lite.inserted);
-  std::printf("store files: DUPE.IDX %lld, DUPE.IXX %lld, DUPE.IZX %lld bytes; SQLite %lld bytes\n",
-              bytes("DUPE.IDX"), bytes("DUPE.IXX"), bytes("DUPE.IZX"), bytes("reference.sqlite"));
+  std::printf("store files: DUPE.IDX %lld, DUPE.IXX %lld, DUPE.IZX %lld bytes; SQLite %lld bytes%s\n",
+              bytes("DUPE.IDX"), bytes("DUPE.IXX"), bytes("DUPE.IZX"), bytes("reference.sqlite"),
+              store.bounded ? "; the directory's bound refused insertions" : "");
   const double n = static_cast<double>(count);
   auto line = [&](const char* what, double mine, double theirs, double goal) {
     std::printf("%-28s store %7.3f us   SQLite %7.3f us   ratio %5.2f   (goal <= %.2f)\n", what,
