@@ -7,9 +7,9 @@
 // later insertion into the buckets it left behind would rewrite millions of entries.
 //
 // So a doubling is made only while the doubled directory holds at most 2^16 entries, or the
-// directory holds at most 64 entries per key the store holds: the directory never holds more
-// than the larger of 2^16 and 128 entries per stored key. Random keys double it at about one
-// entry per 25 keys, some 1,500 times below that (docs/duplicate-store.md gives the figures).
+// directory holds at most 8 entries per key the store holds: the directory never holds more
+// than the larger of 2^16 and 16 entries per stored key. Random keys double it at about one
+// entry per 25 keys, some 200 times below that (docs/duplicate-store.md gives the figures).
 // An insertion that needs a refused doubling is not made.
 
 #include <cstdint>
@@ -20,11 +20,11 @@
 namespace vx {
 
 inline constexpr int DIRECTORY_FLOOR_DEPTH = 16;                 // doublings up to 2^16 entries
-inline constexpr std::int64_t DIRECTORY_ENTRIES_PER_KEY = 64;    // before a doubling, at most
+inline constexpr std::int64_t DIRECTORY_ENTRIES_PER_KEY = 8;     // before a doubling, at most
 
 enum class DirectoryGrowth {
   allowed,      // the directory may double
-  bounded,      // it holds more than 64 entries per stored key already
+  bounded,      // it holds more than 8 entries per stored key already
   unreadable,   // a directory entry could not be read: nothing may change
 };
 

@@ -24,7 +24,7 @@
 //    under one key, a split beyond local depth 31, a bucket that breaks the layout), writes
 //    nothing.
 //  - The directory grows with the keys the store holds: a doubling is refused while it holds
-//    more than 64 entries per stored key (and would pass 2^16 entries), so keys chosen to
+//    more than 8 entries per stored key (and would pass 2^16 entries), so keys chosen to
 //    share their low bits cannot blow it up; the insertion that needed it is not made
 //    (checker/database/directory_bound.h). Random keys never come near the bound.
 //  - Free stretches that do not lie inside DUPE.IDX are dropped when the list is read, and
@@ -45,7 +45,7 @@ namespace vx {
 // operations, cleared by dupe_db_open, read by the run sequence after the job.
 struct StoreNotices {
   // An insertion was not made because it needed the directory to double while it already
-  // holds more than 64 entries per stored key (checker/database/directory_bound.h).
+  // holds more than 8 entries per stored key (checker/database/directory_bound.h).
   bool directory_bound = false;
 };
 

@@ -26,7 +26,7 @@ std::string log_dupe(std::string_view path);
 std::string log_dupe_in_zip(std::string_view archive, std::string_view member);
 std::string log_lookup_failure();
 // Signatures that the store refused, once per run: storing them would have doubled a
-// directory that already holds more than 64 entries per stored key.
+// directory that already holds more than 8 entries per stored key.
 std::string log_directory_bound();
 // An archive whose name cannot go on a dearchiver's command line; checked as a plain file.
 std::string log_not_dearchived(std::string_view path);

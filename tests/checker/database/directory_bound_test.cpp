@@ -75,11 +75,11 @@ void insert_random(DupeDatabase& db, std::uint64_t& next, int count) {
   }
 }
 
-TEST_F(DirectoryBound, BeyondTheFloorTheDirectoryHoldsAtMost64EntriesPerKeyBeforeItDoubles) {
-  // With 50 hostile keys stored, 973 other keys make 1023: 2^16 entries are more than 64
-  // per key and the directory stays at 2^16; 974 make 1024, and it doubles once (2^17 would
-  // need 2048 keys). The count of keys, made once, follows the keys stored after it.
-  for (const int others : {973, 974}) {
+TEST_F(DirectoryBound, BeyondTheFloorTheDirectoryHoldsAtMost8EntriesPerKeyBeforeItDoubles) {
+  // With 50 hostile keys stored, 8141 other keys make 8191: 2^16 entries are more than 8
+  // per key and the directory stays at 2^16; 8142 make 8192, and it doubles once (2^17 would
+  // need 16384 keys). The count of keys, made once, follows the keys stored after it.
+  for (const int others : {8141, 8142}) {
     SCOPED_TRACE(others);
     for (const char* name : {"DUPE.IDX", "DUPE.IXX", "DUPE.IZX", "DUPE.JNL", "DUPE.JN~"})
       std::filesystem::remove(host(name));
@@ -87,9 +87,9 @@ TEST_F(DirectoryBound, BeyondTheFloorTheDirectoryHoldsAtMost64EntriesPerKeyBefor
     std::uint64_t next = 0;
     insert_random(db_, next, others);
     for (std::uint32_t k = 0; k < 60; ++k) insert(hostile(k), k);
-    EXPECT_EQ(depth_of(db_), others == 973 ? 16 : 17);
+    EXPECT_EQ(depth_of(db_), others == 8141 ? 16 : 17);
     EXPECT_TRUE(db_.notices.directory_bound);
-    if (others == 973) {
+    if (others == 8141) {
       insert_random(db_, next, 1);
       insert(hostile(50), 50);
       EXPECT_EQ(depth_of(db_), 17);
@@ -98,7 +98,7 @@ TEST_F(DirectoryBound, BeyondTheFloorTheDirectoryHoldsAtMost64EntriesPerKeyBefor
     close_and_verify();
     close();
     const CheckResult check = verify_store(store_bytes());
-    EXPECT_EQ(check.facts.keys, 1024);
+    EXPECT_EQ(check.facts.keys, 8192);
   }
 }
 
@@ -119,7 +119,7 @@ TEST_F(DirectoryBound, TheStoreDoublesWhereTheModelSays) {
 
 TEST(DirectoryBoundMargin, RandomKeysDoubleFarBelowTheBound) {
   // Every doubling beyond the floor that 4 million random keys make: the directory then holds
-  // about 1/25 entry per stored key, some 1,500 times below the bound. (bench_directory_margin
+  // about 1/25 entry per stored key, some 200 times below the bound. (bench_directory_margin
   // goes on to the largest store the 32-bit offsets of DUPE.IDX allow.)
   for (std::uint64_t seed = 1; seed <= 3; ++seed) {
     const std::vector<std::int64_t> doublings = test::model_doublings(seed, std::int64_t{1} << 22);
@@ -128,7 +128,7 @@ TEST(DirectoryBoundMargin, RandomKeysDoubleFarBelowTheBound) {
       const double entries = static_cast<double>(std::int64_t{1} << (d - 1));
       const double margin = static_cast<double>(DIRECTORY_ENTRIES_PER_KEY) *
                             static_cast<double>(doublings[d - 1]) / entries;
-      EXPECT_GE(margin, 500.0) << "seed " << seed << ", doubling to depth " << d;
+      EXPECT_GE(margin, 100.0) << "seed " << seed << ", doubling to depth " << d;
     }
   }
 }
