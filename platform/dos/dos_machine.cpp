@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/child_timeout.h"
 #include "platform/dos/interrupt_vectors.h"
 #include "platform/host_calls.h"
 
@@ -14,7 +15,7 @@ namespace vx::dos {
 
 namespace {
 
-// A whole decimal number of KiB or seconds; anything else counts as unset.
+// A whole decimal number of KiB; anything else counts as unset.
 std::optional<std::uint32_t> number_variable(const char* name) {
   const char* text = host().getenv(name);
   if (!text || !*text) return std::nullopt;
@@ -39,9 +40,7 @@ MachineSettings MachineSettings::from_environment() {
   MachineSettings s;
   s.ems_kb = number_variable("VEXTREL_EMS_KB");
   s.xms_kb = number_variable("VEXTREL_XMS_KB");
-  if (std::optional<std::uint32_t> t = number_variable("VEXTREL_CHILD_TIMEOUT"); t && *t > 0) {
-    s.child_time_limit_ms = static_cast<int>(std::min<std::uint32_t>(*t, 86400) * 1000);
-  }
+  s.child_time_limit_ms = child_timeout_from_environment() * 1000;
   return s;
 }
 

@@ -6,8 +6,8 @@
 //
 //   VEXTREL_EMS_KB          expanded memory in KiB; unset (or not a number): no manager
 //   VEXTREL_XMS_KB          extended memory in KiB; unset (or not a number): no driver
-//   VEXTREL_CHILD_TIMEOUT   seconds a child program may run before its process group is
-//                           killed; unset: 300
+//   VEXTREL_CHILD_TIMEOUT   seconds a child program may run before everything it started
+//                           is killed (platform/child_timeout.h: 1 to 86400, else 300)
 //
 // Layout of the address space (segments):
 //   0000       interrupt vector table (256 far pointers)

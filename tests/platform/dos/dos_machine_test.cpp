@@ -9,6 +9,7 @@
 #include "platform/dos/critical_error.h"
 #include "platform/dos/dos_version.h"
 #include "platform/dos/interrupt_vectors.h"
+#include "tests/support/child_timeout_cases.h"
 
 namespace vx::dos {
 namespace {
@@ -76,6 +77,14 @@ TEST(DosMachine, ChildTimeLimitIsASettingWithADefault) {
   }
   ScopedEnv t("VEXTREL_CHILD_TIMEOUT", "7");
   EXPECT_EQ(MachineSettings::from_environment().child_time_limit_ms, 7000);
+}
+
+TEST(DosMachine, ChildTimeLimitReadsTheVariableAsTheAdaptersDo) {
+  for (const test::ChildTimeoutCase& c : test::child_timeout_cases()) {
+    ScopedEnv t("VEXTREL_CHILD_TIMEOUT", c.text);
+    EXPECT_EQ(MachineSettings::from_environment().child_time_limit_ms, c.seconds * 1000)
+        << (c.text ? c.text : "(unset)");
+  }
 }
 
 TEST(DosMachine, CheckerOwnsItsPspEnvironmentAndHeapBlocks) {
