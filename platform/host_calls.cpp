@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/uio.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -93,6 +94,12 @@ pid_t PosixHostCalls::waitpid(pid_t pid, int* status, int options) {
 }
 int PosixHostCalls::kill(pid_t pid, int signal) { return ::kill(pid, signal); }
 int PosixHostCalls::setpgid(pid_t pid, pid_t group) { return ::setpgid(pid, group); }
+int PosixHostCalls::setsid() { return ::setsid(); }
+pid_t PosixHostCalls::getpid() { return ::getpid(); }
+pid_t PosixHostCalls::getppid() { return ::getppid(); }
+int PosixHostCalls::prctl(int option, unsigned long argument) {
+  return ::prctl(option, argument, 0UL, 0UL, 0UL);
+}
 int PosixHostCalls::close_range(unsigned first, unsigned last, int flags) {
   return ::close_range(first, last, flags);
 }

@@ -89,6 +89,12 @@ class HostCalls {
   virtual pid_t waitpid(pid_t pid, int* status, int options) = 0;
   virtual int kill(pid_t pid, int signal) = 0;
   virtual int setpgid(pid_t pid, pid_t group) = 0;
+  virtual int setsid() = 0;
+  virtual pid_t getpid() = 0;
+  virtual pid_t getppid() = 0;
+  // prctl(option, argument) for the options that take one number (Linux): the child
+  // subreaper flag that keeps every descendant of a child program within reach.
+  virtual int prctl(int option, unsigned long argument) = 0;
   virtual int close_range(unsigned first, unsigned last, int flags) = 0;
   virtual int sigaction(int signal, const struct sigaction* action, struct sigaction* old) = 0;
   virtual int raise(int signal) = 0;
@@ -160,6 +166,10 @@ class PosixHostCalls : public HostCalls {
   pid_t waitpid(pid_t pid, int* status, int options) override;
   int kill(pid_t pid, int signal) override;
   int setpgid(pid_t pid, pid_t group) override;
+  int setsid() override;
+  pid_t getpid() override;
+  pid_t getppid() override;
+  int prctl(int option, unsigned long argument) override;
   int close_range(unsigned first, unsigned last, int flags) override;
   int sigaction(int signal, const struct sigaction* action, struct sigaction* old) override;
   int raise(int signal) override;
@@ -242,6 +252,10 @@ class ForwardingHostCalls : public HostCalls {
   pid_t waitpid(pid_t p, int* s, int o) override { return inner_.waitpid(p, s, o); }
   int kill(pid_t p, int s) override { return inner_.kill(p, s); }
   int setpgid(pid_t p, pid_t g) override { return inner_.setpgid(p, g); }
+  int setsid() override { return inner_.setsid(); }
+  pid_t getpid() override { return inner_.getpid(); }
+  pid_t getppid() override { return inner_.getppid(); }
+  int prctl(int o, unsigned long a) override { return inner_.prctl(o, a); }
   int close_range(unsigned f, unsigned l, int fl) override { return inner_.close_range(f, l, fl); }
   int sigaction(int s, const struct sigaction* a, struct sigaction* o) override {
     return inner_.sigaction(s, a, o);

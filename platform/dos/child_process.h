@@ -1,10 +1,12 @@
 #pragma once
 // A child program run as a host process, the way the stand-in's load-and-execute service
-// runs it. The child gets exactly three descriptors, its standard input, output and error,
-// taken from the caller's standard handles: every other descriptor of the caller (the
-// checker's database, its log) is closed in the child before the program starts, whatever
-// its close-on-exec flag says. The child leads a process group of its own; when it runs past
-// the time limit the whole group is killed, so that nothing it started lives on.
+// runs it, through run_process_tree (platform/process_tree.h). The child gets exactly three
+// descriptors, its standard input, output and error, taken from the caller's standard
+// handles: every other descriptor of the caller (the checker's database, its log) is closed
+// in the child before the program starts, whatever its close-on-exec flag says. It runs in a
+// session of its own without a controlling terminal. When it ends, or when it runs past the
+// time limit, everything it started is killed, however it left: when run_child returns no
+// process of the child's is alive.
 //
 // Termination, as DOS's get-return-code reports it (type in the high byte, code in the low):
 //   exit(n)                                   type 0 (normal),         code n & 0xFF
@@ -45,7 +47,9 @@ struct ChildStatus {
 // Runs the child and waits for it. ok with `status` filled when it ran; otherwise the reason
 // it could not start: file_not_found (no such program), access_denied (not executable, a
 // directory), bad_format (not a program the host can load), bad_environment (arguments or
-// environment too large), insufficient_memory (no process could be made).
+// environment too large), too_many_open_files (no pipe or null device), insufficient_memory
+// (no process could be made, or the host cannot keep the child's processes within reach),
+// general_failure (the process that watches the child ended without a report).
 [[nodiscard]] DosError run_child(const ChildRequest& request, ChildStatus& status);
 
 // The termination of a wait status (as waitpid gives it), by the table above.

@@ -1,7 +1,9 @@
 #include "tests/support/fake_child.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -70,6 +72,53 @@ int list_fds() {
   return 0;
 }
 
+// The id and start time (field 22 of /proc/PID/stat) of the calling process, as "PID START":
+// a later process that gets the same id has another start time.
+std::string identity() {
+  std::ifstream in("/proc/self/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::size_t at = stat.rfind(')');
+  std::string start;
+  for (int field = 2; at != std::string::npos && field < 22; ++field) at = stat.find(' ', at + 1);
+  if (at != std::string::npos) start = stat.substr(at + 1, stat.find(' ', at + 1) - at - 1);
+  return std::to_string(getpid()) + " " + start;
+}
+
+// A process that leaves as a daemon does: a child in a session of its own forks the daemon
+// and ends, so that the daemon is nobody's child. The daemon appends a byte to `file` every
+// millisecond for a minute; its identity is written as a line once it runs. Then this
+// process ends at once, or (`hang`) sleeps for a minute.
+int daemon_role(const std::string& file, bool hang) {
+  int p[2];
+  if (pipe(p) != 0) return 1;
+  pid_t middle = fork();
+  if (middle == 0) {
+    setsid();
+    if (fork() == 0) {
+      std::string me = identity() + "\n";
+      if (::write(p[1], me.data(), me.size()) < 0) _exit(1);
+      ::close(p[1]);
+      for (int i = 0; i < 60000; ++i) {
+        int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644);
+        if (fd >= 0) {
+          if (::write(fd, "x", 1) < 0) _exit(1);
+          ::close(fd);
+        }
+        usleep(1000);
+      }
+      _exit(0);
+    }
+    _exit(0);
+  }
+  ::close(p[1]);
+  char line[64] = {};
+  ssize_t n = ::read(p[0], line, sizeof line - 1);
+  waitpid(middle, nullptr, 0);
+  if (n > 0) out(std::string(line, static_cast<std::size_t>(n)));
+  if (hang) sleep(60);
+  return 0;
+}
+
 // Runs a role and returns its exit status, or -1 when the name is no role.
 int run_role(const std::vector<std::string>& args) {
   std::string role = role_of(args[0]);
@@ -104,6 +153,13 @@ int run_role(const std::vector<std::string>& args) {
     signal(sig, SIG_DFL);
     raise(sig);
     return 100;
+  }
+  if (role == "daemon" || role == "hangdaemon") return daemon_role(arg(1), role == "hangdaemon");
+  if (role == "ttycheck") {
+    const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY);
+    out(tty >= 0 ? "tty\n" : "no tty\n");
+    out(getsid(0) == getpid() ? "session leader\n" : "in the caller's session\n");
+    return 0;
   }
   if (role == "sleeper") {
     pid_t other = fork();

@@ -12,6 +12,12 @@
 //   raise N             kills itself with signal N
 //   sleeper             starts a second process of its group, writes that one's pid as a
 //                       line, and both sleep for a minute
+//   daemon FILE         leaves a daemon behind (a double fork through a session of its
+//                       own) that appends to FILE every millisecond for a minute; writes the
+//                       daemon's "PID START" (start time from /proc) as a line and ends
+//   hangdaemon FILE     as daemon, then sleeps for a minute
+//   ttycheck            "tty" or "no tty" (can /dev/tty be opened), then "session leader"
+//                       or "in the caller's session"
 // A role's output goes to its standard output; then the process ends without running any
 // test. Started under any other name, the binary runs its tests as usual.
 

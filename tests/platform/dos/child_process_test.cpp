@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,8 +12,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "platform/host_calls.h"
 #include "tests/support/fake_child.h"
 
 namespace vx::dos {
@@ -183,6 +187,138 @@ TEST_F(ChildProcessTest, ChildPastTheTimeLimitLosesItsWholeGroup) {
     if (alive) usleep(10000);
   }
   EXPECT_FALSE(alive);
+}
+
+// True when the process "PID START" (as the fake child writes it) no longer runs: no process
+// has the id, or the one that has it started at another time, or it is a zombie.
+bool gone(const std::string& identity) {
+  std::istringstream fields(identity);
+  std::string pid, start;
+  fields >> pid >> start;
+  std::ifstream in("/proc/" + pid + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::size_t close = stat.rfind(')');
+  if (pid.empty() || close == std::string::npos) return true;
+  std::istringstream rest(stat.substr(close + 2));
+  std::vector<std::string> after;   // fields 3 (state) onwards
+  std::string field;
+  while (rest >> field) after.push_back(field);
+  return after.size() < 20 || after[0] == "Z" || after[19] != start;
+}
+
+std::string first_line(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+// A child that leaves a daemon behind (a double fork through a session of its own) ends
+// normally; by the time run_child returns the daemon is dead too, and never writes again.
+TEST_F(ChildProcessTest, ADaemonThatAChildLeavesBehindIsKilledWhenTheChildEnds) {
+  ChildStatus status;
+  const std::string file = dir + "/daemon.out";
+  std::string out = run("daemon.exe", {file}, status);
+  EXPECT_EQ(status.dos_code(), 0);
+  EXPECT_FALSE(status.timed_out);
+  ASSERT_FALSE(first_line(out).empty());
+  EXPECT_TRUE(gone(first_line(out))) << out;
+}
+
+TEST_F(ChildProcessTest, ADaemonOfAChildPastTheTimeLimitIsKilledWithIt) {
+  ChildStatus status;
+  std::string out = run("hangdaemon.exe", {dir + "/daemon.out"}, status, std::nullopt, 0, 300);
+  EXPECT_TRUE(status.timed_out);
+  EXPECT_EQ(status.dos_code(), 0x0109);
+  ASSERT_FALSE(first_line(out).empty());
+  EXPECT_TRUE(gone(first_line(out))) << out;
+}
+
+// Run from a process whose controlling terminal is a pseudo-terminal, the child can neither
+// open /dev/tty nor share the caller's session.
+TEST_F(ChildProcessTest, TheChildHasNoControllingTerminal) {
+  const std::string program = role("ttycheck.exe");
+  const std::string out_path = dir + "/tty.txt";
+  pid_t caller = fork();
+  if (caller == 0) {
+    setsid();
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) _exit(2);
+    // A session leader opening a terminal without O_NOCTTY takes it as its controlling one.
+    int slave = ::open(ptsname(master), O_RDWR);
+    if (slave < 0 || ::open("/dev/tty", O_RDWR) < 0) _exit(3);
+    int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ChildRequest request;
+    request.program = program;
+    request.std_fds = {slave, out, slave};
+    ChildStatus status;
+    _exit(run_child(request, status) == DosError::ok && status.dos_code() == 0 ? 0 : 4);
+  }
+  int wait_status = 0;
+  ASSERT_EQ(waitpid(caller, &wait_status, 0), caller);
+  ASSERT_TRUE(WIFEXITED(wait_status));
+  ASSERT_EQ(WEXITSTATUS(wait_status), 0);
+  std::ifstream in(out_path);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
+            "no tty\nsession leader\n");
+}
+
+// A host that cannot hand the child's orphans to the keeper could not find them again: the
+// child is never started.
+class NoSubreaper : public ForwardingHostCalls {
+ public:
+  NoSubreaper() : ForwardingHostCalls(posix_host()) {}
+  int prctl(int option, unsigned long argument) override {
+    if (option == PR_SET_CHILD_SUBREAPER) {
+      errno = EINVAL;
+      return -1;
+    }
+    return inner().prctl(option, argument);
+  }
+};
+
+TEST_F(ChildProcessTest, WithoutAChildSubreaperNothingIsStarted) {
+  ChildRequest request;
+  request.program = role("echoargs.exe");
+  request.arguments = {request.program, "ran"};
+  const std::string out_path = dir + "/out.txt";
+  int out = ::open(out_path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  request.std_fds = {0, out, 2};
+  NoSubreaper host;
+  HostCallsScope scope(host);
+  ChildStatus status;
+  EXPECT_EQ(run_child(request, status), DosError::insufficient_memory);
+  ::close(out);
+  EXPECT_EQ(fs::file_size(out_path), 0u);
+}
+
+// The caller killed while its child runs: what the child started must not live on.
+TEST_F(ChildProcessTest, WhenTheCallerIsKilledEverythingItsChildStartedEnds) {
+  const std::string program = role("hangdaemon.exe");
+  const std::string out_path = dir + "/caller.txt";
+  pid_t caller = fork();
+  if (caller == 0) {
+    int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ChildRequest request;
+    request.program = program;
+    request.arguments = {program, dir + "/daemon.out"};
+    request.std_fds = {0, out, 2};
+    ChildStatus status;
+    (void)run_child(request, status);
+    _exit(0);
+  }
+  std::string line;
+  for (int i = 0; i < 3000 && line.empty(); ++i) {
+    std::ifstream in(out_path);
+    std::getline(in, line);
+    if (line.empty()) usleep(10000);
+  }
+  kill(caller, SIGKILL);
+  waitpid(caller, nullptr, 0);
+  ASSERT_FALSE(line.empty());
+  // The daemon's keeper notices that its caller is gone at its next look, within
+  // milliseconds; a minute is only the bound of a test that would otherwise hang.
+  bool ended = gone(line);
+  for (int i = 0; i < 6000 && !ended; ++i) {
+    usleep(10000);
+    ended = gone(line);
+  }
+  EXPECT_TRUE(ended) << line;
 }
 
 }  // namespace
