@@ -85,6 +85,10 @@ std::string log_not_dearchived(std::string_view path) {
   return "\r\nNot dearchived, the name cannot go on a command line: " + printable_name(path);
 }
 
+std::string log_dearchive_failed(std::string_view reason, std::string_view path) {
+  return "\r\nNot dearchived, " + std::string(reason) + ": " + std::string(path);
+}
+
 std::string log_path_too_long(std::string_view path) {
   return "\r\nPath too long: " + printable_name(path);
 }

@@ -30,6 +30,8 @@ std::string log_lookup_failure();
 std::string log_directory_bound();
 // An archive whose name cannot go on a dearchiver's command line; checked as a plain file.
 std::string log_not_dearchived(std::string_view path);
+// An archive whose dearchiving gave nothing to count, and why (checker/scan/dearchive_reason.h).
+std::string log_dearchive_failed(std::string_view reason, std::string_view path);
 std::string log_path_too_long(std::string_view path);
 std::string log_totals(const ScanCounters& c);
 std::string log_exiting(const DosDateTime& t);

@@ -20,6 +20,12 @@ void RunLog::write_gathered() {
   gathered_.clear();
 }
 
+void RunLog::flush() {
+  if (!file_.is_open()) return;
+  write_gathered();
+  (void)file_.flush();
+}
+
 void RunLog::close() {
   if (!file_.is_open()) return;
   write_gathered();

@@ -8,7 +8,7 @@
 // whatever is left at close (or when the RunLog goes), as a buffered C stream would write
 // them: an upload check that logs a duplicate per member costs one write per few dozen
 // entries instead of one per entry. The bytes on disk are the same; a run that is killed
-// loses at most the entries of its last piece.
+// loses at most the entries of its last piece, and none gathered before a flush.
 
 #include <string>
 #include <string_view>
@@ -31,6 +31,9 @@ class RunLog {
   bool is_open() const { return file_.is_open(); }
   // Appends `entry` when the log is open; nothing otherwise.
   void write(std::string_view entry);
+  // Hands every entry gathered so far to the file system, so that a process end without
+  // clean-up (a child program that ends the run, a failed swap read-back) loses none.
+  void flush();
   // Writes what is gathered and closes the file; nothing when the log is not open.
   void close();
 

@@ -7,13 +7,15 @@
 //   1. the command line is built from the ArchiverDef (dearchive_command.h);
 //   2. the work directory (ctx.work_dir) is created and marked as the checker's
 //      (make_work_dir, work_dir.h); if it exists already or cannot be made: -4;
-//   3. the dearchiver runs through shell_execute (shell_execute.h); a negative result (-1 not
-//      found, -2 name or arguments too long) is returned at once and the directory stays
-//      until the next start-up clears it;
+//   3. the log's gathered entries are written out (a dearchiver may end the run: RunLog::flush),
+//      then the dearchiver runs through shell_execute (shell_execute.h); a negative result
+//      (-1 not found, -2 name or arguments too long) is returned at once and the directory
+//      stays until the next start-up clears it;
 //   4. after a clean run (0), links, second names of files and special files are taken out
 //      of the directory (work_dir_links.h), then the directory is walked with
 //      MODE_ARCHIVE_ONLY and the archive's path as the label, so that only the ZIP archives
-//      in it are counted; after any other result nothing is walked;
+//      in it are counted; after any other result nothing is walked and the log gets the
+//      "Not dearchived" entry with the reason (dearchive_reason.h);
 //   5. clear_work_dir (work_dir.h): non-zero gives -3, otherwise the result is 0.
 // The caller (check_file) never hands over an archive whose path fails fits_command_line.
 //

@@ -35,6 +35,9 @@ struct ShellLauncher {
   bool (*find)(std::string_view program);
   // Runs it with the arguments as its command tail; the runner's 16-bit result.
   std::uint16_t (*run)(std::string_view program, std::string_view arguments);
+  // True when the time limit ended the last run (its result is then 0109h); nullptr: a
+  // launcher whose runs have no limit.
+  bool (*timed_out)() = nullptr;
 };
 
 std::int16_t shell_execute(Console& con, std::string_view program, std::string_view arguments,
@@ -45,7 +48,8 @@ std::string shell_banner(std::string_view program);
 
 // The DOS profile's launcher: the runner's program search along PATH, and run_program with
 // every swap method (7), the checker always swapped out (0xFFFF paragraphs needed) and the
-// checker's own environment. Only the DOS profile has it.
+// checker's own environment; the DOS machine tells whether the time limit ended a run. Only
+// the DOS profile has it.
 const ShellLauncher& runner_launcher();
 
 }  // namespace vx

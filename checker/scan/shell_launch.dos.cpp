@@ -3,6 +3,7 @@
 #include "checker/runner/program_search.h"
 #include "checker/runner/run_program.h"
 #include "checker/scan/shell_execute.h"
+#include "platform/dos/dos_machine.h"
 
 namespace vx {
 namespace {
@@ -17,10 +18,12 @@ std::uint16_t run_swapped(std::string_view program, std::string_view arguments) 
   return run_program(program, arguments, 7, 0xFFFF, nullptr);
 }
 
+bool ended_by_time_limit() { return dos::machine().child_timed_out(); }
+
 }  // namespace
 
 const ShellLauncher& runner_launcher() {
-  static const ShellLauncher launcher{find_program, run_swapped};
+  static const ShellLauncher launcher{find_program, run_swapped, ended_by_time_limit};
   return launcher;
 }
 

@@ -104,6 +104,11 @@ class DosMachine {
   // byte, exit code in the low byte.
   std::uint16_t return_code() const { return return_code_; }
   void set_return_code(std::uint16_t code) { return_code_ = code; }
+  // Whether the last child was killed at the time limit (its return code is then 0109h, as
+  // for a child killed by SIGKILL from outside). False before any child and for a child that
+  // could not be started.
+  bool child_timed_out() const { return child_timed_out_; }
+  void set_child_timed_out(bool timed_out) { child_timed_out_ = timed_out; }
 
   // Called by program execution after a child ended: applies MachineFaults.
   void after_child();
@@ -120,6 +125,7 @@ class DosMachine {
   MachineFaults faults_;
   std::uint16_t psp_ = 0;
   std::uint16_t return_code_ = 0;
+  bool child_timed_out_ = false;
 };
 
 // The process-wide machine, built from MachineSettings::from_environment() at first use.

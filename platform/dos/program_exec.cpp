@@ -109,9 +109,11 @@ DosError dos_exec(std::string_view program, FarPtr epb) {
   }
 
   ChildStatus status;
+  m.set_child_timed_out(false);
   DosError ran = run_child(request, status);
   if (ran != DosError::ok) return ran;
   m.set_return_code(status.dos_code());
+  m.set_child_timed_out(status.timed_out);
   m.after_child();
   return DosError::ok;
 }

@@ -20,7 +20,8 @@
 // block with 0xF6 before the child starts, so that nothing the caller left there survives.
 //
 // After the child: get-return-code (DosMachine::return_code) holds its termination type and
-// exit code. Errors (the child did not run): the drive map's errors for the program's path
+// exit code, and DosMachine::child_timed_out whether the time limit ended it. Errors (the
+// child did not run): the drive map's errors for the program's path
 // (file_not_found, path_not_found, invalid_drive, not_ready), and those of run_child.
 
 #include <string>

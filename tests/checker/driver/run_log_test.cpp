@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "checker/driver/log_entries.h"
+#include "checker/scan/dearchive_reason.h"
 #include "tests/support/temp_drive.h"
 
 namespace vx::test {
@@ -50,6 +51,12 @@ TEST_F(RunLogFile, WorkedExampleOnDiskMatchesTheDocsPage) {
   ASSERT_FALSE(golden.empty());
   EXPECT_EQ(read_file("C:\\VEXTREL.LOG"), golden);
   EXPECT_EQ(golden.substr(0, 3), "\r\r\n");
+}
+
+TEST(RunLogEntries, NotDearchivedExampleMatchesTheDocsPage) {
+  EXPECT_EQ(log_dearchive_failed(dearchive_failure_reason(kAdapterRefused, false),
+                                 "C:\\PCB\\UPLOAD\\NEWFILE.ARJ"),
+            quoted_after("vextrel-log.md", "refuses a member named ..\\ESCAPE.TXT gives"));
 }
 
 TEST_F(RunLogFile, RunsAppendAndLineFeedsBecomeCrLf) {

@@ -322,6 +322,10 @@ TEST_F(RunProgramTest, ChildPastTheTimeLimitIsAFailedRun) {
   MachineSnapshot before = snapshot();
   EXPECT_EQ(run("SLEEPER", ">NUL"), 0x0109);
   EXPECT_EQ(snapshot(), before);
+  // The machine tells the time limit apart from a kill from outside, which gives 0109h too.
+  EXPECT_TRUE(dos::machine().child_timed_out());
+  EXPECT_EQ(run("ECHOARGS", ">NUL"), 0x0000);
+  EXPECT_FALSE(dos::machine().child_timed_out());
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ struct Stand {
   int runs = 0;
   std::string program, arguments;
   bool work_dir_existed = false;
+  bool timed_out = false;         // what the launcher says of the last run
   std::function<void()> unpack;   // what the "dearchiver" leaves behind
   std::function<bool()> work_dir_exists;
 } g;
@@ -41,7 +42,8 @@ std::uint16_t stand_run(std::string_view program, std::string_view arguments) {
   if (g.unpack) g.unpack();
   return g.result;
 }
-const ShellLauncher kStand{stand_find, stand_run};
+bool stand_timed_out() { return g.timed_out; }
+const ShellLauncher kStand{stand_find, stand_run, stand_timed_out};
 
 std::int16_t dearchive_through_stand(ScanContext& ctx, std::string_view path, const ArchiverDef& a) {
   return dearchive_with(ctx, path, a, kStand);
@@ -113,6 +115,51 @@ TEST_F(Dearchive, ADearchiverThatFailsGetsNothingWalkedAndResultZero) {
     EXPECT_EQ(counters, ScanCounters{}) << failure;
     EXPECT_FALSE(exists("C:\\~DUP1")) << failure;
   }
+}
+
+// Every dearchiving that gives nothing to count says why, in one entry per archive.
+TEST_F(Dearchive, EveryFailedDearchivingLogsItsReason) {
+  const struct {
+    std::uint16_t result;
+    bool timed_out;
+    const char* reason;
+  } cases[] = {
+      {0x0001, false, "its dearchiver found no archive or no work directory in its arguments"},
+      {0x0002, false, "its dearchiver refused an unsafe member"},
+      {0x0003, false, "it is not an archive of its type"},
+      {0x0004, false, "its dearchiver failed"},
+      {0x0005, false, "the time limit ended its dearchiving"},
+      {0x0109, true, "the time limit ended its dearchiving"},
+      {0x0109, false, "the program runner gave 0109h"},   // SIGKILL from outside
+      {0x0007, false, "its dearchiver ended with exit code 7"},
+      {0x00FF, false, "its dearchiver ended with exit code 255"},
+      {0x030A, false, "its command tail is over 126 characters"},
+      {0x0101, false, "the program runner gave 0101h"},
+      {0x020B, false, "the program runner gave 020Bh"},
+      {0x0600, false, "the program runner gave 0600h"},
+  };
+  std::string expected;
+  for (const auto& c : cases) {
+    g.result = c.result;
+    g.timed_out = c.timed_out;
+    EXPECT_EQ(check_upload(), 0) << c.reason;
+    expected += std::string("\r\nNot dearchived, ") + c.reason + ": C:\\PCB\\UPLOAD\\UP.ARJ";
+  }
+  EXPECT_EQ(log_text(), expected);
+  // A clean run that finds nothing to count needs no reason.
+  g.result = 0;
+  EXPECT_EQ(check_upload(), 0);
+  EXPECT_EQ(log_text(), expected);
+}
+
+// A dearchiver can end the whole run (status 255 when the swap cannot be read back): what the
+// log gathered before it ran is on the disk by then.
+TEST_F(Dearchive, TheLogIsWrittenOutBeforeTheDearchiverRuns) {
+  log.write("\r\n(3-7-1996 9:05:02) Scanning C:\\PCB\\UPLOAD\\UP.ARJ");
+  std::string on_disk;
+  g.unpack = [&] { on_disk = read_file("C:\\VEXTREL\\VEXTREL.LOG"); };
+  EXPECT_EQ(check_upload(), 0);
+  EXPECT_EQ(on_disk, "\r\r\n(3-7-1996 9:05:02) Scanning C:\\PCB\\UPLOAD\\UP.ARJ");
 }
 
 TEST_F(Dearchive, NotFoundAndTooLongComeBackAndLeaveTheDirectoryForTheNextStart) {
