@@ -57,14 +57,14 @@ TEST_F(AdapterCleanup, AHardLinkFailsTheRunAndTheOtherNameStaysAsItWas) {
   EXPECT_EQ(outside_work(), before);
 }
 
-// The checker kills the adapter's process group at its time limit, but the tool runs in a
-// session of its own; it must carry the same limit, or a tool that never ends would outlive
-// the run.
+// Started by the checker, everything an adapter starts is killed at the checker's time limit;
+// an adapter run on its own carries the same limit, so that a tool that never ends is killed
+// there too. The status says that the time limit ended it.
 TEST_F(AdapterCleanup, AToolThatNeverEndsIsKilledAtTheTimeLimit) {
   const fs::path pid_file = tree() / "tool.pid";
   fake_unzip("echo $$ > '" + pid_file.string() + "'\necho half > HALF.TXT\nexec sleep 600\n", 0);
   const RunResult run = run_pkunzip("1");
-  EXPECT_EQ(run.status, 3) << run.output;
+  EXPECT_EQ(run.status, 5) << run.output;
   EXPECT_TRUE(work_empty());
   std::string pid_text = read_host_file(pid_file);
   ASSERT_FALSE(pid_text.empty());
@@ -82,7 +82,7 @@ TEST_F(AdapterCleanup, AToolThatNeverEndsIsKilledAtTheTimeLimit) {
 TEST_F(AdapterCleanup, AFailingToolLeavesNothingBehind) {
   fake_unzip("echo half > HALF.TXT\nmkdir -p DEEP/DIR\nchmod 0 DEEP/DIR DEEP\n", 2);
   const RunResult run = run_pkunzip();
-  EXPECT_EQ(run.status, 3) << run.output;
+  EXPECT_EQ(run.status, 4) << run.output;
   EXPECT_TRUE(work_empty());
 }
 
@@ -102,8 +102,19 @@ TEST_F(AdapterCleanup, ANameThatExistsInTheWorkDirectoryIsNeverReplaced) {
   write_host_file(work() / "README.TXT", "was here first");
   fake_unzip("echo new > README.TXT\necho other > OTHER.TXT\n", 0);
   const RunResult run = run_pkunzip();
-  EXPECT_EQ(run.status, 3) << run.output;
+  EXPECT_EQ(run.status, 4) << run.output;
   EXPECT_EQ(work_files(), (std::map<std::string, std::string>{{"readme.txt", "was here first"}}));
+}
+
+// One limit for the whole dearchiving: two listings that each take well under the limit but
+// together more end the run at the limit, before anything is extracted.
+TEST_F(AdapterCleanup, TheLimitHoldsForListingsAndExtractionTogether) {
+  const fs::path script = fake_bin() / "zipinfo";
+  write_host_file(script, "#!/bin/sh\nsleep 1.2\nexec /usr/bin/zipinfo \"$@\"\n");
+  fs::permissions(script, fs::perms::owner_all);
+  const RunResult run = run_pkunzip("2");
+  EXPECT_EQ(run.status, 5) << run.output;
+  EXPECT_TRUE(work_empty());
 }
 
 TEST_F(AdapterCleanup, AWorkDirectoryThatIsALinkIsRefused) {

@@ -3,6 +3,7 @@
 // is no archive at all ends with a non-zero status and leaves nothing behind.
 
 #include "tests/e2e/adapter_fixture.h"
+#include "tests/support/child_timeout_cases.h"
 
 namespace vx::test {
 namespace {
@@ -121,8 +122,132 @@ TEST_P(AdapterExtract, DamagedOrForeignFilesFailAndLeaveNothing) {
   }
 }
 
+// The checker makes the work directory before every dearchiving; a last argument that names
+// none is a command line that lost it ("-y >NUL" in the switches leaves "-y" last), and
+// nothing is made or extracted anywhere.
+TEST_P(AdapterExtract, AWorkDirectoryThatDoesNotExistIsNeverMade) {
+  const KindInfo& k = GetParam();
+  const std::string archive = make_archive(k, sound_members(), "UPLOAD");
+  fs::remove_all(work());
+  const auto before = tree_snapshot(tree());
+  for (const std::string& last : {std::string("-y"), work().string() + "\\"}) {
+    std::vector<std::string> argv{bin(k.adapter)};
+    if (*k.command) argv.push_back(k.command);
+    argv.push_back(archive);
+    argv.push_back(last);
+    const RunResult run = box_.run(argv, tree());
+    EXPECT_EQ(run.status, 1) << last << ": " << run.output;
+    EXPECT_EQ(tree_snapshot(tree()), before) << last;
+  }
+}
+
+// "[X]" is a pattern to arj, unzip and 7-Zip that matches "X": the upload itself is what is
+// extracted, even with a file that the pattern matches beside it.
+TEST_P(AdapterExtract, AnArchiveNamedLikeAPatternIsThatOneFile) {
+  const KindInfo& k = GetParam();
+  const std::string real = make_archive(k, sound_members(), "PATTERN");
+  const fs::path upload = archives() / (std::string("[X]") + k.suffix);
+  fs::rename(real, upload);
+  make_archive(k, {{"DECOY.TXT", "the file the pattern matches"}}, "X");
+  const RunResult run = run_adapter(k, upload.string());
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(work_files(), expected_files(sound_members()));
+}
+
+// Members stored with DOS separators, as DOS archivers write them, land in their
+// directories as on DOS, whichever tool extracts them.
+TEST_P(AdapterExtract, MembersWithDosSeparatorsLandInTheirDirectories) {
+  const KindInfo& k = GetParam();
+  const Members members = {{"A\\B.ZIP", inner_zip()}, {"DIR\\SUB\\NOTE.TXT", "a note\r\n"},
+                           {"DIR\\TOP.TXT", "top\r\n"}};
+  std::string path;
+  if (k.kind == Kind::zip) {
+    // The ZIP writer keeps the names as given.
+    std::vector<ZipEntry> entries;
+    for (const auto& [name, data] : members) entries.emplace_back(name, data);
+    path = (archives() / "DOSSEP.ZIP").string();
+    write_host_file(path, build_zip(entries).bytes);
+  } else if (k.kind == Kind::arj) {
+    // arj stores "/"; each name is turned back into its DOS form in place.
+    std::string bytes = make_arj(members, "DOSSEP");
+    for (const auto& [name, data] : members) {
+      std::string stored = name;
+      std::replace(stored.begin(), stored.end(), '\\', '/');
+      EXPECT_TRUE(rename_arj_member(bytes, stored, name)) << name;
+    }
+    path = (archives() / "DOSSEP.ARJ").string();
+    write_host_file(path, bytes);
+  } else {
+    path = make_archive(k, members, "DOSSEP");
+  }
+  const auto before = outside_work();
+  const RunResult run = run_adapter(k, path);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(work_files(), expected_files(members));
+  EXPECT_EQ(outside_work(), before);
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, AdapterExtract, ::testing::ValuesIn(kinds()),
                          [](const auto& info) { return std::string(info.param.suffix + 1); });
+
+// VEXTREL_DRIVES as the programs read it: "L=DIR" or "L:=DIR", either case, empty entries
+// ignored; anything else ends the adapter with status 1 and a message naming the entry.
+TEST_F(AdapterTest, TheDriveMapIsReadAsTheProgramsReadIt) {
+  const KindInfo& k = kinds().front();
+  const std::string archive = make_archive(k, sound_members(), "DRIVES");
+  const std::string root = tree().string();
+  const struct {
+    std::string drives;
+    int status;
+    std::string named;   // the entry the message names
+  } cases[] = {
+      {"C=" + root, 0, ""},
+      {"C:=" + root, 0, ""},
+      {"c:=" + root, 0, ""},
+      {";D=/nowhere;;C=" + root + ";", 0, ""},
+      {"C=/nowhere;C:=" + root, 0, ""},             // a later entry replaces an earlier one
+      {"C=" + root + ";C:/srv/bbs", 1, "C:/srv/bbs"},
+      {"C=relative/dir", 1, "C=relative/dir"},
+      {"C=", 1, "C="},
+      {"CD=/srv", 1, "CD=/srv"},
+      {"1=/srv;C=" + root, 1, "1=/srv"},
+      {"C:\\=" + root, 1, "C:\\=" + root},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.drives);
+    fs::remove_all(work());
+    fs::create_directories(work());
+    std::vector<std::string> argv{bin(k.adapter), "C:\\archives\\DRIVES.ZIP"};
+    argv.insert(argv.end(), k.switches.begin(), k.switches.end());
+    argv.push_back("C:\\WORK\\");
+    const RunResult run = box_.run(argv, tree(), {{"VEXTREL_DRIVES", c.drives}});
+    EXPECT_EQ(run.status, c.status) << run.output;
+    if (c.status == 0) {
+      EXPECT_EQ(work_files(), expected_files(sound_members()));
+    } else {
+      EXPECT_TRUE(work_empty());
+      EXPECT_NE(run.output.find("\"" + c.named + "\""), std::string::npos) << run.output;
+    }
+  }
+}
+
+// The adapters read VEXTREL_CHILD_TIMEOUT as the checker does (the shared table of cases).
+TEST_F(AdapterTest, TheTimeLimitIsReadAsTheCheckerReadsIt) {
+  const std::string common = bin("adapter_common.sh");
+  for (const ChildTimeoutCase& c : child_timeout_cases()) {
+    SCOPED_TRACE(c.text ? c.text : "(unset)");
+    std::vector<std::pair<std::string, std::string>> env;
+    std::string script = ". \"$1\"; printf '%s' \"$VX_LIMIT\"";
+    if (c.text) {
+      env.emplace_back("VEXTREL_CHILD_TIMEOUT", c.text);
+    } else {
+      script = "unset VEXTREL_CHILD_TIMEOUT; " + script;
+    }
+    const RunResult run = box_.run({"bash", "-c", script, "bash", common}, tree(), env);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, std::to_string(c.seconds));
+  }
+}
 
 }  // namespace
 }  // namespace vx::test

@@ -96,6 +96,18 @@ TEST_F(AdapterHostile, Arj) {
   cases.push_back({"absolute name", renamed(std::string(absolute.size(), 'q'), absolute)});
   cases.push_back({"name beginning with a dot", renamed("xhidden.txt", ".hidden.txt")});
   cases.push_back({"component beginning with a dot", renamed("sub/xdot.txt", "sub/.dot.txt")});
+  // Names with DOS separators are put into their directories: two members that would be one
+  // file on DOS, or a member below another member's file, refuse the archive.
+  auto dos_named = [&](const Members& members, const std::string& placeholder,
+                       const std::string& name) {
+    std::string bytes = make_arj(members, "dosnamed");
+    EXPECT_TRUE(rename_arj_member(bytes, placeholder, name)) << name;
+    return bytes;
+  };
+  cases.push_back({"two members that are one file on DOS",
+                   dos_named({{"A/B.TXT", "first"}, {"A_B.TXT", "second"}}, "A_B.TXT", "A\\B.TXT")});
+  cases.push_back({"a member below a file",
+                   dos_named({{"F", "a file"}, {"F_X.TXT", "x"}}, "F_X.TXT", "F\\X.TXT")});
 
   // Two names of one file: arj stores the second as a hard link to the first.
   const fs::path src = tree() / "hard-src";
