@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -44,19 +46,25 @@ class DearchiveRun : public AdapterTest {
                     "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >\"$VX_ARGS_FILE\"\n"
                     "exit 1\n");
     fs::permissions(tree() / "BIN" / "ARGS.EXE", fs::perms::owner_all | fs::perms::group_read);
+    // A dearchiver that takes the checker's swap file away (it lies in TMP), so that the
+    // checker cannot read itself back and ends at once with status 255.
+    write_host_file(tree() / "BIN" / "SWAPDEL.EXE", "#!/bin/sh\nrm -f -- \"$TMP\"/*\n");
+    fs::permissions(tree() / "BIN" / "SWAPDEL.EXE", fs::perms::owner_all | fs::perms::group_read);
+    fs::create_directories(tree() / "SWAP");
     install("vextrel");
   }
 
-  void install(const char* program) {
+  // The installation's MORVAINE.INI; `arj_parms` are the ARJ type's dearchiveparms.
+  void install(const char* program, const std::string& arj_parms = "-& -y -n -jo") {
     fs::copy_file(bin(program), tree() / "VEXTREL" / "VEXTREL", fs::copy_options::overwrite_existing);
     std::string ini =
         "[Vextrel]\r\nVersion=Vextrel 1.0\r\nWork=C:\\WORK\r\nRecurse=Yes\r\nLogDupes=Yes\r\n"
         "LogUploads=Yes\r\nPercentEXE=75\r\nPercentALL=80\r\n"
         "Archiver=ZIP\r\nArchiver=ARJ\r\nArchiver=LZH\r\nArchiver=RAR\r\nArchiver=HNG\r\n"
-        "Archiver=ARG\r\n"
+        "Archiver=ARG\r\nArchiver=SFX\r\nArchiver=DEL\r\n"
         "EXEExt=EXE\r\nEXEExt=COM\r\n";
     auto section = [&](const char* name, const char* ext, const char* program_name,
-                       const char* command, const char* parms) {
+                       const char* command, const std::string& parms) {
       ini += std::string("[") + name + "]\r\nname=" + name + "\r\nextension=" + ext +
              "\r\ndearchiver=" + program_name + "\r\narchiver=" + program_name +
              "\r\ndearchivecommand=" + command + "\r\narchivecommand=a\r\naddcommentcommand=c\r\n"
@@ -64,11 +72,13 @@ class DearchiveRun : public AdapterTest {
              "\r\narchiveparms=\r\naddcommentparms=\r\ndeletefileparms=\r\n";
     };
     section("ZIP", "ZIP", "PKUNZIP.EXE", "", "-n -d -o-");
-    section("ARJ", "ARJ", "ARJ.EXE", "x", "-& -y -n -jo");
+    section("ARJ", "ARJ", "ARJ.EXE", "x", arj_parms);
     section("LZH", "LZH", "LHA.EXE", "x", "/m2");
     section("RAR", "RAR", "RAR.EXE", "x", "-std -c- -y");
     section("HNG", "HNG", "HANG.EXE", "x", "");
     section("ARG", "ARG", "ARGS.EXE", "e", "-& $HOME `id`;");   // 14 characters, the limit
+    section("SFX", "SFX", "PKUNZIP.EXE", "", "-n -d -o-");   // a ZIP under another name
+    section("DEL", "DEL", "SWAPDEL.EXE", "x", "");
     write_host_file(tree() / "VEXTREL" / "MORVAINE.INI", ini);
   }
 
@@ -76,20 +86,47 @@ class DearchiveRun : public AdapterTest {
   fs::path results() const { return tree() / "NODE1" / "VEXTREL.RES"; }
 
   // vextrel -a<upload> <work directory>, as PCBTEST.BAT starts it.
-  RunResult check(const std::string& upload_name, int child_limit_s = 120) {
+  RunResult check(const std::string& upload_name, int child_limit_s = 120,
+                  const std::string& work = kWork) {
     const std::string path = std::string("C:\\PCB\\UPLOAD\\") + upload_name;
     const std::string host_path_list = (tree() / "BIN").string() + ":" + std::getenv("PATH");
-    return box_.run({(tree() / "VEXTREL" / "VEXTREL").string(), "-a" + path, kWork},
+    return box_.run({(tree() / "VEXTREL" / "VEXTREL").string(), "-a" + path, work},
                     tree() / "NODE1",
                     {{"VEXTREL_DRIVES", "C=" + tree().string()},
                      {"PATH", host_path_list},
                      {"VEXTREL_CHILD_TIMEOUT", std::to_string(child_limit_s)},
                      {"VX_HANG_PIDS", (tree() / "hang.pids").string()},
-                     {"VX_ARGS_FILE", (tree() / "args.txt").string()}},
+                     {"VX_ARGS_FILE", (tree() / "args.txt").string()},
+                     {"TMP", (tree() / "SWAP").string()}},
                     120);
   }
 
-  void upload(const std::string& name, const std::string& bytes) {
+  // Processes that still run (zombies aside) with the sandbox in their command line or with
+  // their current directory inside it: whatever a dearchiving could have left behind.
+  std::vector<std::string> processes_in_tree() const {
+    std::vector<std::string> found;
+    const std::string root = tree().string();
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc", error)) {
+      const std::string pid = entry.path().filename().string();
+      if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+      const std::string stat = read_host_file(entry.path() / "stat");
+      const std::size_t close = stat.rfind(')');
+      if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z') continue;
+      std::string command = read_host_file(entry.path() / "cmdline");
+      std::replace(command.begin(), command.end(), '\0', ' ');
+      std::error_code no_cwd;
+      const std::string cwd = fs::read_symlink(entry.path() / "cwd", no_cwd).string();
+      if (command.find(root) != std::string::npos || cwd == root || cwd.starts_with(root + "/")) {
+        found.push_back(pid + " (in " + cwd + "): " + command);
+      }
+    }
+    return found;
+  }
+
+  // An upload under C:\PCB\UPLOAD; a "\" in the name is a directory of the DOS path.
+  void upload(std::string name, const std::string& bytes) {
+    std::replace(name.begin(), name.end(), '\\', '/');
     write_host_file(tree() / "PCB" / "UPLOAD" / name, bytes);
   }
 
@@ -317,6 +354,201 @@ TEST_F(DearchiveRun, AnUploadNamedLikeARedirectionIsCheckedAsAFile) {
                        "C:\\PCB\\UPLOAD\\A>B.ARJ"), std::string::npos) << log();
   fs::remove(results());
   EXPECT_EQ(everything_but_store(), before);   // no file named B.ARJ or the like appeared
+}
+
+// A deflate stream of 1 + 258 * pairs zero bytes in one dynamic-Huffman block: a literal 0,
+// then (length 258, distance 1) pairs of two one-bit codes each, four to a byte. About a
+// thousand bytes of output per byte of stream.
+std::string deflated_zeros(std::uint32_t pairs) {
+  std::string out;
+  std::uint32_t bits = 0;
+  int count = 0;
+  auto put = [&](std::uint32_t value, int n) {   // n bits, least significant first
+    for (int i = 0; i < n; ++i) {
+      bits |= ((value >> i) & 1u) << count;
+      if (++count == 8) {
+        out.push_back(static_cast<char>(bits));
+        bits = 0;
+        count = 0;
+      }
+    }
+  };
+  auto code = [&](std::uint32_t value, int n) {  // a Huffman code, most significant first
+    for (int i = n - 1; i >= 0; --i) put((value >> i) & 1u, 1);
+  };
+  put(1, 1);    // the last block
+  put(2, 2);    // dynamic Huffman codes
+  put(29, 5);   // 286 literal/length codes
+  put(1, 5);    // 2 distance codes
+  put(14, 4);   // 18 code length codes, in the order 16 17 18 0 8 7 9 6 10 5 11 4 12 3 13 2 14 1
+  const int order_lengths[18] = {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2};
+  for (int length : order_lengths) put(static_cast<std::uint32_t>(length), 3);
+  // Code length codes: 18 is "0", 1 is "10", 2 is "11". Literal/length lengths: 0 has 2,
+  // 1-255 none, 256 (end) 2, 257-284 none, 285 (length 258) 1; both distance codes 1.
+  code(3, 2);                       // literal 0: length 2
+  code(0, 1); put(138 - 11, 7);     // 138 zeros
+  code(0, 1); put(117 - 11, 7);     // 117 zeros
+  code(3, 2);                       // 256: length 2
+  code(0, 1); put(28 - 11, 7);      // 28 zeros
+  code(2, 2);                       // 285: length 1
+  code(2, 2); code(2, 2);           // distance codes 0 and 1: length 1
+  // Codes: 285 "0", literal 0 "10", end "11"; distance 0 "0".
+  code(2, 2);                       // the literal 0
+  std::uint32_t left = pairs;
+  while (left > 0 && count != 0) {
+    code(0, 1); code(0, 1);
+    --left;
+  }
+  out.append(left / 4, '\0');        // four pairs a byte
+  for (std::uint32_t i = 0; i < left % 4; ++i) { code(0, 1); code(0, 1); }
+  code(3, 2);                       // end of block
+  if (count != 0) out.push_back(static_cast<char>(bits));
+  return out;
+}
+
+// An LZH of forty thousand members under a 2 s limit: the limit ends the dearchiving in its
+// listings or its extraction; when the run is over no process of it is alive, nothing is
+// written into the work directory any more, and the directory is gone.
+TEST_F(DearchiveRun, TheTimeLimitEndsALongExtractionAndNothingOfItStays) {
+  std::vector<LzhMember> members;
+  for (int i = 0; i < 40000; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%05d.TXT", i);
+    members.emplace_back(name, "x");
+  }
+  upload("MANY.LZH", build_lzh(members));
+  const auto before = everything_but_store();
+  const RunResult run = check("MANY.LZH", 2);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(processes_in_tree(), std::vector<std::string>{});
+  EXPECT_FALSE(fs::exists(work_host()));
+  EXPECT_FALSE(fs::exists(results()));
+  EXPECT_EQ(everything_but_store(), before);
+  EXPECT_NE(log().find("Not dearchived, the time limit ended its dearchiving: "
+                       "C:\\PCB\\UPLOAD\\MANY.LZH"), std::string::npos) << log();
+}
+
+// A ZIP bomb (about three gigabytes of zeros in three megabytes) given to unzip under
+// another extension: the limit ends it, and unzip never re-creates the work directory.
+TEST_F(DearchiveRun, TheTimeLimitEndsAZipBomb) {
+  const std::uint32_t pairs = 12000000;
+  ZipImage bomb = build_zip({{"ZEROS.BIN", deflated_zeros(pairs)}});
+  // Deflated (method 8), version 2.0; the CRC is never reached before the limit.
+  put_le16(bomb.bytes, 4, 20);
+  put_le16(bomb.bytes, 8, 8);
+  put_le32(bomb.bytes, 22, 1 + 258u * pairs);
+  const std::size_t central = static_cast<std::size_t>(bomb.header_offsets[0]);
+  put_le16(bomb.bytes, central + 10, 8);
+  put_le32(bomb.bytes, central + 24, 1 + 258u * pairs);
+  upload("BOMB.SFX", bomb.bytes);
+  const auto before = everything_but_store();
+  const RunResult run = check("BOMB.SFX", 1);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(processes_in_tree(), std::vector<std::string>{});
+  EXPECT_FALSE(fs::exists(work_host()));
+  EXPECT_EQ(everything_but_store(), before);
+  EXPECT_NE(log().find("Not dearchived, the time limit ended its dearchiving: "
+                       "C:\\PCB\\UPLOAD\\BOMB.SFX"), std::string::npos) << log();
+}
+
+// "-y >NUL" in the switches: the runner drops the redirection and what follows it, so the
+// work directory never reaches the dearchiver, which makes and extracts nothing.
+TEST_F(DearchiveRun, ARedirectionInTheSwitchesExtractsNothingAnywhere) {
+  install("vextrel", "-y >NUL");
+  upload_archive(kind(Kind::arj), {{"INNER.ZIP", build_zip({{"M.TXT", "m"}}).bytes}}, "QUIET");
+  const auto before = everything_but_store();
+  const RunResult run = check("QUIET.ARJ");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_FALSE(fs::exists(results()));
+  EXPECT_EQ(everything_but_store(), before);   // no C:\NODE1\-y, nothing extracted
+  EXPECT_NE(log().find("Not dearchived, its dearchiver found no archive or no work directory "
+                       "in its arguments: C:\\PCB\\UPLOAD\\QUIET.ARJ"), std::string::npos)
+      << log();
+}
+
+// "[X].ARJ" is a pattern to arj that matches X.ARJ: the upload itself is what is counted.
+TEST_F(DearchiveRun, AnUploadNamedLikeAPatternIsCountedItself) {
+  upload_archive(kind(Kind::arj),
+                 {{"INNER.ZIP", build_zip({{"M1.TXT", "the upload's"}, {"M2.EXE", "own"}}).bytes}},
+                 "PATTERN");
+  fs::rename(tree() / "PCB" / "UPLOAD" / "PATTERN.ARJ", tree() / "PCB" / "UPLOAD" / "[X].ARJ");
+  upload_archive(kind(Kind::arj),
+                 {{"INNER.ZIP", build_zip({{"D1.TXT", "a"}, {"D2.TXT", "b"}, {"D3.TXT", "c"}}).bytes}},
+                 "X");
+  const RunResult run = check("[X].ARJ");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(read_host_file(results()), "Passed\r\n2\r\n1\r\n0\r\n0\r\n");
+  EXPECT_FALSE(fs::exists(work_host()));
+}
+
+// An ARJ member stored as "A\B.ZIP", as DOS archivers store names, lands in A and its
+// members are counted.
+TEST_F(DearchiveRun, AZipStoredWithDosSeparatorsInAnArjIsCounted) {
+  const std::string inner = build_zip({{"M1.TXT", "in a folder"}, {"M2.EXE", "on DOS"}}).bytes;
+  std::string bytes = make_arj({{"A/B.ZIP", inner}}, "dossep");
+  ASSERT_TRUE(rename_arj_member(bytes, "A/B.ZIP", "A\\B.ZIP"));
+  upload("DOSSEP.ARJ", bytes);
+  for (const bool known : {false, true}) {
+    const RunResult run = check("DOSSEP.ARJ");
+    EXPECT_EQ(run.status, known ? 2 : 0) << run.output;
+    EXPECT_EQ(read_host_file(results()),
+              known ? "Failed\r\n2\r\n1\r\n2\r\n1\r\n" : "Passed\r\n2\r\n1\r\n0\r\n0\r\n");
+    EXPECT_FALSE(fs::exists(work_host()));
+  }
+  EXPECT_NE(log().find(std::string("Dupe: ") + kWork + "\\A\\B.ZIP -> M2.EXE"), std::string::npos)
+      << log();
+}
+
+// Every dearchiving that gives nothing to count says why in the log, one entry an archive.
+TEST_F(DearchiveRun, EachFailedDearchivingIsLoggedWithItsReason) {
+  std::string hostile = make_arj({{"A.TXT", "a"}, {"sub/aa/zz/escape.txt", "x"}}, "hostile");
+  ASSERT_TRUE(rename_arj_member(hostile, "sub/aa/zz/escape.txt", "sub/../../escape.txt"));
+  std::string damaged = build_rar({{"README.TXT", "a text whose bytes are damaged"}}).bytes;
+  damaged[damaged.find("whose")] ^= 0x20;
+  // A path of 59 characters and a work directory of 58, the longest that DOS paths get, with
+  // the default switches: a command line of 134 characters, more than DOS takes.
+  const std::string deep = "SUBDIR01\\SUBDIR02\\SUBDIR03\\SUBD4\\";
+  const std::string long_work = "C:\\W\\N1\\WORKDIR1\\WORKDIR2\\WORKDIR3\\WORKDIR4\\WORKDIR5\\~DUP1";
+  fs::create_directories(tree() / "W" / "N1" / "WORKDIR1" / "WORKDIR2" / "WORKDIR3" / "WORKDIR4" /
+                         "WORKDIR5");
+  struct Case {
+    std::string upload;
+    std::string bytes;
+    std::string arj_parms;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {"HOSTILE.ARJ", hostile, "-& -y -n -jo", "its dearchiver refused an unsafe member"},
+      {"BROKEN.ARJ", "this is no ARJ archive at all\r\n", "-& -y -n -jo",
+       "it is not an archive of its type"},
+      {"DAMAGED.RAR", damaged, "-& -y -n -jo", "its dearchiver failed"},
+      {deep + "LONGTAIL.ARJ", hostile, "-& -y -n -jo", "its command tail is over 126 characters"},
+      {"TWICE.ARJ", hostile, "-y >A >B", "the program runner gave 0600h"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.upload);
+    install("vextrel", c.arj_parms);
+    upload(c.upload, c.bytes);
+    const bool long_one = c.upload.starts_with(deep);
+    const RunResult run = long_one ? check(c.upload, 120, long_work) : check(c.upload);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_FALSE(fs::exists(results()));
+    EXPECT_FALSE(fs::exists(work_host()));
+    EXPECT_TRUE(fs::is_empty(tree() / "W" / "N1" / "WORKDIR1" / "WORKDIR2" / "WORKDIR3" /
+                             "WORKDIR4" / "WORKDIR5"));
+    EXPECT_NE(log().find("\r\r\nNot dearchived, " + c.reason + ": C:\\PCB\\UPLOAD\\" + c.upload),
+              std::string::npos) << log();
+  }
+}
+
+// A dearchiver that ends the run (its swap file deleted: the checker cannot read itself back
+// and ends with status 255): the log keeps what was gathered before it ran.
+TEST_F(DearchiveRun, ARunThatTheDearchiverEndsKeepsItsLog) {
+  upload("GONE.DEL", "whatever");
+  const RunResult run = check("GONE.DEL");
+  EXPECT_EQ(run.status, 255) << run.output;
+  EXPECT_NE(log().find(") Scanning C:\\PCB\\UPLOAD\\GONE.DEL"), std::string::npos) << log();
+  EXPECT_EQ(processes_in_tree(), std::vector<std::string>{});
 }
 
 TEST_F(DearchiveRun, TheOs2ProfilePassesAnArjOver) {
