@@ -60,24 +60,33 @@ vx_child_timeout() {
   fi
 }
 
+# The wall clock in milliseconds. (bash's SECONDS counts whole seconds of the clock, not of
+# the run, so a limit measured with it could be up to a second short.)
+vx_now_ms() {
+  local now="${EPOCHREALTIME-}"
+  if [ -z "$now" ]; then now="$(date +%s.%6N)"; fi
+  now="${now/[.,]/}"
+  echo $((10#$now / 1000))
+}
+
 # One limit for the whole run, listings and extraction together. The checker kills
 # everything at the same limit (counted from a moment earlier); this one holds when an
 # adapter runs on its own.
 VX_LIMIT="$(vx_child_timeout "${VEXTREL_CHILD_TIMEOUT-}")"
-VX_DEADLINE=$((SECONDS + VX_LIMIT))
+VX_DEADLINE_MS=$(($(vx_now_ms) + VX_LIMIT * 1000))
 
 # Runs a tool under what is left of the limit (timeout kills the tool and its children);
 # out of time, nothing runs and the status is 124.
 vx_run() {
-  local left=$((VX_DEADLINE - SECONDS))
+  local left=$((VX_DEADLINE_MS - $(vx_now_ms)))
   [ "$left" -gt 0 ] || return 124
-  timeout -s KILL "$left" "$@"
+  timeout -s KILL "$((left / 1000)).$(printf '%03d' $((left % 1000)))" "$@"
 }
 
 # A tool or a listing failed: the time limit, if it has passed, is the reason (status 5);
 # otherwise the given status and message.
 vx_tool_failed() {
-  if [ "$SECONDS" -ge "$VX_DEADLINE" ]; then
+  if [ "$(vx_now_ms)" -ge "$VX_DEADLINE_MS" ]; then
     vx_fail 5 "the time limit of $VX_LIMIT seconds ended the dearchiving"
   fi
   vx_fail "$@"
