@@ -11,11 +11,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 #include <thread>
 
 #include "tests/e2e/adapter_fixture.h"
+#include "tests/support/process_probe.h"
 
 namespace vx::test {
 namespace {
@@ -101,28 +101,8 @@ class DearchiveRun : public AdapterTest {
                     120);
   }
 
-  // Processes that still run (zombies aside) with the sandbox in their command line or with
-  // their current directory inside it: whatever a dearchiving could have left behind.
-  std::vector<std::string> processes_in_tree() const {
-    std::vector<std::string> found;
-    const std::string root = tree().string();
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator("/proc", error)) {
-      const std::string pid = entry.path().filename().string();
-      if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
-      const std::string stat = read_host_file(entry.path() / "stat");
-      const std::size_t close = stat.rfind(')');
-      if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z') continue;
-      std::string command = read_host_file(entry.path() / "cmdline");
-      std::replace(command.begin(), command.end(), '\0', ' ');
-      std::error_code no_cwd;
-      const std::string cwd = fs::read_symlink(entry.path() / "cwd", no_cwd).string();
-      if (command.find(root) != std::string::npos || cwd == root || cwd.starts_with(root + "/")) {
-        found.push_back(pid + " (in " + cwd + "): " + command);
-      }
-    }
-    return found;
-  }
+  // Whatever a dearchiving could have left behind in the sandbox.
+  std::vector<std::string> processes_in_tree() const { return processes_under(tree()); }
 
   // An upload under C:\PCB\UPLOAD; a "\" in the name is a directory of the DOS path.
   void upload(std::string name, const std::string& bytes) {
@@ -143,26 +123,9 @@ class DearchiveRun : public AdapterTest {
     return tree_snapshot(tree(), tree() / "VEXTREL");
   }
 
-  // Gone: no process has the id, or it is a zombie, or the process with the id started at
-  // another time (ids are reused, quickly on a busy machine with few of them).
-  static bool process_gone(const std::string& pid, const std::string& started) {
-    std::ifstream stat("/proc/" + pid + "/stat");
-    if (!stat) return true;
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const std::size_t close = text.rfind(')');
-    if (close == std::string::npos || close + 2 >= text.size()) return true;
-    std::istringstream fields(text.substr(close + 2));
-    std::string field;
-    std::vector<std::string> after_name;   // fields 3 (state) onwards
-    while (fields >> field) after_name.push_back(field);
-    if (after_name.size() < 20) return true;
-    return after_name[0] == "Z" || after_name[19] != started;
-  }
-
-  // A process sent SIGKILL ends only once the kernel next runs it, which on a loaded machine
-  // may be after the checker that sent it has returned. So this waits for the process to go:
-  // up to a minute, polling, far short of the 1000 s the stray `sleep 1000` of HANG.EXE
-  // lives if nobody kills it.
+  // The checker goes on only once the dearchiver's processes are killed and reaped, so they
+  // are gone when it returns; this still waits for a process to go, up to a minute, polling,
+  // far short of the 1000 s the stray `sleep 1000` of HANG.EXE lives if nobody kills it.
   static bool process_ends(const std::string& pid, const std::string& started) {
     for (int i = 0; i < 1200; ++i) {
       if (process_gone(pid, started)) return true;

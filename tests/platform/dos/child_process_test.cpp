@@ -18,6 +18,7 @@
 
 #include "platform/host_calls.h"
 #include "tests/support/fake_child.h"
+#include "tests/support/process_probe.h"
 
 namespace vx::dos {
 namespace {
@@ -189,21 +190,12 @@ TEST_F(ChildProcessTest, ChildPastTheTimeLimitLosesItsWholeGroup) {
   EXPECT_FALSE(alive);
 }
 
-// True when the process "PID START" (as the fake child writes it) no longer runs: no process
-// has the id, or the one that has it started at another time, or it is a zombie.
+// True when the process "PID START" (as the fake child writes it) no longer runs.
 bool gone(const std::string& identity) {
   std::istringstream fields(identity);
   std::string pid, start;
   fields >> pid >> start;
-  std::ifstream in("/proc/" + pid + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::size_t close = stat.rfind(')');
-  if (pid.empty() || close == std::string::npos) return true;
-  std::istringstream rest(stat.substr(close + 2));
-  std::vector<std::string> after;   // fields 3 (state) onwards
-  std::string field;
-  while (rest >> field) after.push_back(field);
-  return after.size() < 20 || after[0] == "Z" || after[19] != start;
+  return vx::test::process_gone(pid, start);
 }
 
 std::string first_line(const std::string& text) { return text.substr(0, text.find('\n')); }
