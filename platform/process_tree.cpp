@@ -46,6 +46,14 @@ void set_disposition(int sig, void (*handler)(int)) {
   (void)host().sigaction(sig, &action, nullptr);
 }
 
+// Every signal back to its default action: none of the caller's handlers (the terminal's
+// give-back among them) runs in the keeper or the program.
+void default_dispositions() {
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (sig != SIGKILL && sig != SIGSTOP) set_disposition(sig, SIG_DFL);
+  }
+}
+
 // In the program's process: a session of its own, the three standard descriptors in place,
 // nothing else open, default signal dispositions, then the program. A failed execve (or
 // set-up) is reported through `report` as its errno; this never returns.
@@ -67,9 +75,7 @@ void set_disposition(int sig, void (*handler)(int)) {
   // Everything above 2 goes, except the report pipe, which closes itself on exec.
   if (report > 3) (void)h.close_range(3, static_cast<unsigned>(report - 1), 0);
   (void)h.close_range(static_cast<unsigned>(report + 1), ~0U, 0);
-  for (int sig = 1; sig < NSIG; ++sig) {
-    if (sig != SIGKILL && sig != SIGSTOP) set_disposition(sig, SIG_DFL);
-  }
+  default_dispositions();
   h.execve(program, argv, envp);
   int e = errno;
   (void)h.write(report, &e, sizeof e);
@@ -110,10 +116,10 @@ void clear_tree(pid_t self, pid_t program, bool& program_reaped, int& program_st
   HostCalls& h = host();
   Report out;
   (void)h.setpgid(0, 0);
+  default_dispositions();
   for (int sig : {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE}) {
     set_disposition(sig, SIG_IGN);
   }
-  for (int sig : {SIGWINCH, SIGCHLD, SIGALRM, SIGUSR1, SIGUSR2}) set_disposition(sig, SIG_DFL);
   // Without the subreaper a process that leaves would reach init and could not be found.
   if (h.prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
     out.start_errno = errno ? errno : EINVAL;
