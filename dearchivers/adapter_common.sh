@@ -94,8 +94,8 @@ vx_tool_failed() {
 
 # VEXTREL_DRIVES as the programs read it: entries separated by ";", each "L=DIR" or "L:=DIR"
 # with L a drive letter A-Z in either case and DIR an absolute host directory (beginning with
-# "/"); empty entries are ignored, a later entry for a letter replaces an earlier one, and
-# anything else ends the adapter with status 1, naming the entry. Unset or empty: C: is "/".
+# "/"); empty entries are ignored; a letter mapped twice, and anything else, ends the adapter
+# with status 1, naming the entry. Unset or empty: C: is "/".
 declare -A VX_ROOTS=()
 vx_read_drives() {
   local rest="${VEXTREL_DRIVES-}" entry letter
@@ -106,6 +106,9 @@ vx_read_drives() {
       '') ;;
       [ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz]=/*|[ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz]:=/*)
         letter="$(printf '%s' "${entry:0:1}" | tr 'a-z' 'A-Z')"
+        if [ -n "${VX_ROOTS[$letter]-}" ]; then
+          vx_fail 1 "VEXTREL_DRIVES: \"$entry\" maps drive $letter: a second time"
+        fi
         VX_ROOTS[$letter]="${entry#*=}" ;;
       *)
         vx_fail 1 "VEXTREL_DRIVES: \"$entry\" is not understood; an entry is L=DIR or L:=DIR, L a drive letter and DIR an absolute host directory" ;;

@@ -191,7 +191,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, AdapterExtract, ::testing::ValuesIn(kinds()),
                          [](const auto& info) { return std::string(info.param.suffix + 1); });
 
 // VEXTREL_DRIVES as the programs read it: "L=DIR" or "L:=DIR", either case, empty entries
-// ignored; anything else ends the adapter with status 1 and a message naming the entry.
+// ignored; a letter mapped twice, and anything else, ends the adapter with status 1 and a
+// message naming the entry.
 TEST_F(AdapterTest, TheDriveMapIsReadAsTheProgramsReadIt) {
   const KindInfo& k = kinds().front();
   const std::string archive = make_archive(k, sound_members(), "DRIVES");
@@ -205,7 +206,7 @@ TEST_F(AdapterTest, TheDriveMapIsReadAsTheProgramsReadIt) {
       {"C:=" + root, 0, ""},
       {"c:=" + root, 0, ""},
       {";D=/nowhere;;C=" + root + ";", 0, ""},
-      {"C=/nowhere;C:=" + root, 0, ""},             // a later entry replaces an earlier one
+      {"C=/nowhere;c:=" + root, 1, "c:=" + root},   // a letter mapped twice
       {"C=" + root + ";C:/srv/bbs", 1, "C:/srv/bbs"},
       {"C=relative/dir", 1, "C=relative/dir"},
       {"C=", 1, "C="},
