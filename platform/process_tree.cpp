@@ -85,19 +85,32 @@ void default_dispositions() {
 
 // Kills and reaps every child of the keeper until it has none. The program's own wait
 // status is kept in `program_status` when it is reaped here.
+//
+// While the keeper has any descendant, one of them is its child and is listed; so the rounds
+// end when no child is left. Two things end them early, rather than wait for ever: children
+// that all refuse the kill (EPERM: a set-user-ID program of another user, which this user
+// can no longer stop), and a process table that lists no child while one is there (it could
+// not be read).
 void clear_tree(pid_t self, pid_t program, bool& program_reaped, int& program_status) {
   HostCalls& h = host();
   for (;;) {
-    for (pid_t child : child_processes(self)) (void)h.kill(child, SIGKILL);
+    const std::vector<pid_t> children = child_processes(self);
+    bool stoppable = false;
+    for (pid_t child : children) {
+      if (h.kill(child, SIGKILL) == 0 || errno != EPERM) stoppable = true;
+    }
     int status = 0;
     pid_t r;
+    bool reaped = false;
     while ((r = h.waitpid(-1, &status, WNOHANG)) > 0) {
+      reaped = true;
       if (r == program && !program_reaped) {
         program_reaped = true;
         program_status = status;
       }
     }
     if (r < 0 && errno == ECHILD) return;
+    if (!stoppable && !reaped) return;
     // Killed processes end once the kernel runs them again; their orphans arrive then.
     pause_us(1000);
   }
@@ -120,9 +133,14 @@ void clear_tree(pid_t self, pid_t program, bool& program_reaped, int& program_st
   for (int sig : {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE}) {
     set_disposition(sig, SIG_IGN);
   }
-  // Without the subreaper a process that leaves would reach init and could not be found.
+  // Without the subreaper a process that leaves would reach init, and without the process
+  // table the keeper could not find its children: either way nothing is started.
   if (h.prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
     out.start_errno = errno ? errno : EINVAL;
+    finish(report, out);
+  }
+  if (parent_process(h.getpid()) != caller) {
+    out.start_errno = ENOSYS;
     finish(report, out);
   }
   int started[2];

@@ -22,7 +22,9 @@
 //    process left running by a program that ended normally is killed just the same.
 //  - Then it reports how the program ended and exits; the caller waits for it.
 // So when run_process_tree returns, no process that the program started is alive, and none
-// can write anything any more.
+// can write anything any more. The one exception is a process that this user may no longer
+// signal (a set-user-ID program of another user that the program started): once only such
+// processes are left, the keeper stops trying rather than wait for ever.
 //
 // Ownership: the caller's descriptors stay the caller's. The program gets exactly three
 // descriptors: std_fds[0..2] as its 0, 1 and 2 (-1: the null device); every other one is
@@ -54,8 +56,8 @@ struct ProcessEnd {
 // Runs the program and clears away everything it started. 0 with `end` filled when it ran;
 // otherwise the errno of why it did not start: execve's (ENOENT, EACCES, ENOEXEC, E2BIG, ...)
 // or that of the process set-up (EMFILE for the pipes and the null device, EAGAIN or ENOMEM
-// for a process, EINVAL when the host has no child subreaper, ECHILD when the keeper ended
-// without a report).
+// for a process, EINVAL when the host has no child subreaper, ENOSYS when its process table
+// /proc cannot be read, ECHILD when the keeper ended without a report).
 [[nodiscard]] int run_process_tree(const ProcessRun& run, ProcessEnd& end);
 
 }  // namespace vx

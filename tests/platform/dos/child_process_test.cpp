@@ -14,6 +14,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/host_calls.h"
@@ -250,8 +251,8 @@ TEST_F(ChildProcessTest, TheChildHasNoControllingTerminal) {
             "no tty\nsession leader\n");
 }
 
-// A host that cannot hand the child's orphans to the keeper could not find them again: the
-// child is never started.
+// A host that cannot hand the child's orphans to the keeper, or whose process table cannot be
+// read, would let them get away: the child is never started.
 class NoSubreaper : public ForwardingHostCalls {
  public:
   NoSubreaper() : ForwardingHostCalls(posix_host()) {}
@@ -264,19 +265,36 @@ class NoSubreaper : public ForwardingHostCalls {
   }
 };
 
-TEST_F(ChildProcessTest, WithoutAChildSubreaperNothingIsStarted) {
-  ChildRequest request;
-  request.program = role("echoargs.exe");
-  request.arguments = {request.program, "ran"};
-  const std::string out_path = dir + "/out.txt";
-  int out = ::open(out_path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  request.std_fds = {0, out, 2};
-  NoSubreaper host;
-  HostCallsScope scope(host);
-  ChildStatus status;
-  EXPECT_EQ(run_child(request, status), DosError::insufficient_memory);
-  ::close(out);
-  EXPECT_EQ(fs::file_size(out_path), 0u);
+class NoProcessTable : public ForwardingHostCalls {
+ public:
+  NoProcessTable() : ForwardingHostCalls(posix_host()) {}
+  int open(const char* path, int flags, mode_t mode) override {
+    if (std::string_view(path).starts_with("/proc/")) {
+      errno = ENOENT;
+      return -1;
+    }
+    return inner().open(path, flags, mode);
+  }
+};
+
+TEST_F(ChildProcessTest, WithoutAWayToFindItsProcessesNothingIsStarted) {
+  NoSubreaper no_subreaper;
+  NoProcessTable no_table;
+  for (HostCalls* calls : std::initializer_list<HostCalls*>{&no_subreaper, &no_table}) {
+    ChildRequest request;
+    request.program = role("echoargs.exe");
+    request.arguments = {request.program, "ran"};
+    const std::string out_path = dir + "/out.txt";
+    int out = ::open(out_path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    request.std_fds = {0, out, 2};
+    ChildStatus status;
+    {
+      HostCallsScope scope(*calls);
+      EXPECT_EQ(run_child(request, status), DosError::insufficient_memory);
+    }
+    ::close(out);
+    EXPECT_EQ(fs::file_size(out_path), 0u);
+  }
 }
 
 // The caller killed while its child runs: what the child started must not live on.
