@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/host_calls.h"
 #include "platform/process_children.h"
@@ -94,11 +95,7 @@ void default_dispositions() {
 void clear_tree(pid_t self, pid_t program, bool& program_reaped, int& program_status) {
   HostCalls& h = host();
   for (;;) {
-    const std::vector<pid_t> children = child_processes(self);
-    bool stoppable = false;
-    for (pid_t child : children) {
-      if (h.kill(child, SIGKILL) == 0 || errno != EPERM) stoppable = true;
-    }
+    // Reaped first: after a program that left nothing behind, no table is read at all.
     int status = 0;
     pid_t r;
     bool reaped = false;
@@ -110,6 +107,11 @@ void clear_tree(pid_t self, pid_t program, bool& program_reaped, int& program_st
       }
     }
     if (r < 0 && errno == ECHILD) return;
+    const std::vector<pid_t> children = child_processes(self);
+    bool stoppable = false;
+    for (pid_t child : children) {
+      if (h.kill(child, SIGKILL) == 0 || errno != EPERM) stoppable = true;
+    }
     if (!stoppable && !reaped) return;
     // Killed processes end once the kernel runs them again; their orphans arrive then.
     pause_us(1000);
@@ -122,28 +124,78 @@ void clear_tree(pid_t self, pid_t program, bool& program_reaped, int& program_st
   std::abort();
 }
 
+// The keeper's wake-up: a byte in a pipe from the handler of SIGCHLD (a child ended) and of
+// kCallerGone (the caller ended: the parent-death signal), so that the keeper sleeps in poll
+// until something happens or the time limit comes.
+constexpr int kCallerGone = SIGUSR2;
+int g_wake_fd = -1;
+
+void on_wake(int) {
+  const int saved = errno;
+  const char byte = 1;
+  (void)host().write(g_wake_fd, &byte, 1);
+  errno = saved;
+}
+
+// The keeper's own set-up: a process group of its own, no handler of the caller's, the
+// terminal's signals ignored, the wake-up pipe, the subreaper, the parent-death signal. 0,
+// or the errno of why no program may be started.
+int set_up_keeper(pid_t caller, int wake[2]) {
+  HostCalls& h = host();
+  (void)h.setpgid(0, 0);
+  default_dispositions();
+  for (int sig : {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE}) {
+    set_disposition(sig, SIG_IGN);
+  }
+  if (h.pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) return errno;
+  g_wake_fd = wake[1];
+  for (int sig : {SIGCHLD, kCallerGone}) {
+    struct sigaction action {};
+    action.sa_handler = on_wake;
+    action.sa_flags = SA_RESTART | (sig == SIGCHLD ? SA_NOCLDSTOP : 0);
+    (void)h.sigaction(sig, &action, nullptr);
+  }
+  // Without the subreaper a process that leaves would reach init, and without the process
+  // table the keeper could not find its children: either way nothing is started.
+  if (h.prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) return errno ? errno : EINVAL;
+  if (parent_process(h.getpid()) != caller) return ENOSYS;
+  (void)h.prctl(PR_SET_PDEATHSIG, kCallerGone);
+  return 0;
+}
+
+// Waits until the program ends (true, its status in `status`), or the time limit passes or
+// the caller is gone (false). Orphans that end meanwhile are reaped as they go.
+bool wait_for_program(pid_t program, pid_t caller, long long deadline, int wake, int& status) {
+  HostCalls& h = host();
+  for (;;) {
+    int s = 0;
+    pid_t r;
+    while ((r = h.waitpid(-1, &s, WNOHANG)) > 0) {
+      if (r == program) {
+        status = s;
+        return true;
+      }
+    }
+    const long long left = deadline - now_ms();
+    if (left <= 0 || h.getppid() != caller) return false;
+    // A second at most: the caller's end is also looked for without its signal.
+    struct pollfd fd {wake, POLLIN, 0};
+    (void)h.poll(&fd, 1, static_cast<int>(std::min(left, 1000LL)));
+    char drained[64];
+    while (h.read(wake, drained, sizeof drained) > 0) {
+    }
+  }
+}
+
 // The keeper: starts the program, waits for it (or for the time limit, or for the caller to
 // go), clears away everything it started, reports and exits.
 [[noreturn]] void keep(const ProcessRun& run, const std::array<int, 3>& fds, pid_t caller,
                        int report, char* const argv[], char* const envp[]) {
   HostCalls& h = host();
   Report out;
-  (void)h.setpgid(0, 0);
-  default_dispositions();
-  for (int sig : {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE}) {
-    set_disposition(sig, SIG_IGN);
-  }
-  // Without the subreaper a process that leaves would reach init, and without the process
-  // table the keeper could not find its children: either way nothing is started.
-  if (h.prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
-    out.start_errno = errno ? errno : EINVAL;
-    finish(report, out);
-  }
-  if (parent_process(h.getpid()) != caller) {
-    out.start_errno = ENOSYS;
-    finish(report, out);
-  }
+  int wake[2] = {-1, -1};
   int started[2];
+  if ((out.start_errno = set_up_keeper(caller, wake)) != 0) finish(report, out);
   if (h.pipe2(started, O_CLOEXEC) != 0) {
     out.start_errno = errno;
     finish(report, out);
@@ -152,13 +204,11 @@ void clear_tree(pid_t self, pid_t program, bool& program_reaped, int& program_st
   const pid_t pid = h.fork();
   if (pid == 0) {
     (void)h.close(started[0]);
-    (void)h.close(report);
     become_program(fds, started[1], run.program.c_str(), argv, envp);
   }
   (void)h.close(started[1]);
   if (pid < 0) {
     out.start_errno = errno;
-    (void)h.close(started[0]);
     finish(report, out);
   }
   int exec_errno = 0;
@@ -166,36 +216,17 @@ void clear_tree(pid_t self, pid_t program, bool& program_reaped, int& program_st
   do {
     got = h.read(started[0], &exec_errno, sizeof exec_errno);
   } while (got < 0 && errno == EINTR);
-  (void)h.close(started[0]);
 
   bool reaped = false;
   int status = 0;
   if (got == static_cast<ssize_t>(sizeof exec_errno)) {
-    clear_tree(h.getpid(), pid, reaped, status);
     out.start_errno = exec_errno;
-    finish(report, out);
-  }
-
-  // Poll, so that the time limit and the caller's end hold without signals; the pause grows
-  // to 20 ms. Orphans that end meanwhile are reaped as they go.
-  long pause = 500;
-  while (!reaped) {
-    int s = 0;
-    pid_t r;
-    while ((r = h.waitpid(-1, &s, WNOHANG)) > 0) {
-      if (r == pid) {
-        reaped = true;
-        status = s;
-      }
-    }
-    if (reaped) break;
-    if (now_ms() >= deadline || h.getppid() != caller) {
+  } else {
+    reaped = wait_for_program(pid, caller, deadline, wake[0], status);
+    if (!reaped) {
       out.timed_out = 1;
       (void)h.kill(pid, SIGKILL);
-      break;
     }
-    pause_us(pause);
-    pause = std::min(pause * 2, 20000L);
   }
   clear_tree(h.getpid(), pid, reaped, status);
   out.wait_status = status;

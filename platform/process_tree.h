@@ -14,6 +14,8 @@
 //    neither it nor anything it starts can open /dev/tty to ask for a password or be
 //    stopped by the terminal, and it reads and writes only the three descriptors it is
 //    given. It also dies should the keeper die (PR_SET_PDEATHSIG).
+//  - The keeper sleeps until a child ends (SIGCHLD), the caller ends (its parent-death
+//    signal; its parent is also looked at every second), or the time limit comes.
 //  - When the program ends, when the time limit passes, or when the caller is gone (the
 //    keeper's parent changed), the keeper kills (SIGKILL) every child it has and reaps it,
 //    again and again until it has none: an orphan becomes its child once its parent is
