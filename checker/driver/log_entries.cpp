@@ -86,7 +86,7 @@ std::string log_not_dearchived(std::string_view path) {
 }
 
 std::string log_dearchive_failed(std::string_view reason, std::string_view path) {
-  return "\r\nNot dearchived, " + std::string(reason) + ": " + std::string(path);
+  return "\r\nNot dearchived, " + std::string(reason) + ": " + printable_name(path);
 }
 
 std::string log_path_too_long(std::string_view path) {
