@@ -81,7 +81,8 @@ for program in vextrel vextrel-os2; do
 for a in "$@"; do w=$a; done
 mkdir "$w/SUB" && echo half > "$w/SUB/HALF.TXT" && chmod 444 "$w/SUB/HALF.TXT"
 ln -s "$VX_OUTSIDE" "$w/OUT"
-kill -KILL "$PPID"
+# The checker is the parent of the process that watches the dearchiver (this one's parent).
+kill -KILL "$(cut -d' ' -f4 "/proc/$PPID/stat")"
 SCRIPT
     chmod 755 "$T/BIN/ARJ.EXE"
     make_text "$T/PCB/UPLOAD/NEW.ARJ" "an archive"
