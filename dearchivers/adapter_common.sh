@@ -92,11 +92,12 @@ vx_tool_failed() {
   vx_fail "$@"
 }
 
-# VEXTREL_DRIVES as the programs read it: entries separated by ";", each "L=DIR" or "L:=DIR"
-# with L a drive letter A-Z in either case and DIR an absolute host directory (beginning with
-# "/"); empty entries are ignored; a letter mapped twice, and anything else, ends the adapter
-# with status 1, naming the entry. Unset or empty: C: is "/".
-declare -A VX_ROOTS=()
+# VEXTREL_DRIVES as the programs read it (docs/drives.md): entries separated by ";", each
+# "L=DIR" or "L:=DIR" with L a drive letter A-Z in either case and DIR an absolute host
+# directory (beginning with "/"); empty entries are ignored; blanks or tabs around an entry,
+# a letter mapped twice, and anything else end the adapter with status 1 and the programs'
+# message naming the entry. Unset or empty: C: is "/".
+declare -A VX_ROOTS=() VX_ENTRY_OF=()
 vx_read_drives() {
   local rest="${VEXTREL_DRIVES-}" entry letter
   if [ -z "$rest" ]; then VX_ROOTS[C]=/; return; fi
@@ -104,18 +105,23 @@ vx_read_drives() {
     entry="${rest%%;*}"
     case "$entry" in
       '') ;;
+      *[[:blank:]]) vx_drive_entry_refused "$entry" ;;
       [ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz]=/*|[ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz]:=/*)
         letter="$(printf '%s' "${entry:0:1}" | tr 'a-z' 'A-Z')"
-        if [ -n "${VX_ROOTS[$letter]-}" ]; then
-          vx_fail 1 "VEXTREL_DRIVES: \"$entry\" maps drive $letter: a second time"
+        if [ -n "${VX_ENTRY_OF[$letter]-}" ]; then
+          vx_fail 1 "VEXTREL_DRIVES: drive $letter: is mapped twice, by \"${VX_ENTRY_OF[$letter]}\" and \"$entry\"; each drive letter may be mapped once"
         fi
+        VX_ENTRY_OF[$letter]="$entry"
         VX_ROOTS[$letter]="${entry#*=}" ;;
-      *)
-        vx_fail 1 "VEXTREL_DRIVES: \"$entry\" is not understood; an entry is L=DIR or L:=DIR, L a drive letter and DIR an absolute host directory" ;;
+      *) vx_drive_entry_refused "$entry" ;;
     esac
     [ "$rest" != "${rest#*;}" ] || break
     rest="${rest#*;}"
   done
+}
+
+vx_drive_entry_refused() {
+  vx_fail 1 "VEXTREL_DRIVES: the entry \"$1\" is not understood; each entry is L=DIR or L:=DIR, with L a drive letter and DIR an absolute host directory, entries separated by \";\""
 }
 
 # A DOS path "X:\DIR\NAME" that the runner left as it was becomes its host path through the

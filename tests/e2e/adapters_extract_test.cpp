@@ -3,6 +3,7 @@
 // is no archive at all ends with a non-zero status and leaves nothing behind.
 
 #include "tests/e2e/adapter_fixture.h"
+#include "platform/drive_map.h"
 #include "tests/support/child_timeout_cases.h"
 
 namespace vx::test {
@@ -190,9 +191,9 @@ TEST_P(AdapterExtract, MembersWithDosSeparatorsLandInTheirDirectories) {
 INSTANTIATE_TEST_SUITE_P(Kinds, AdapterExtract, ::testing::ValuesIn(kinds()),
                          [](const auto& info) { return std::string(info.param.suffix + 1); });
 
-// VEXTREL_DRIVES as the programs read it: "L=DIR" or "L:=DIR", either case, empty entries
-// ignored; a letter mapped twice, and anything else, ends the adapter with status 1 and a
-// message naming the entry.
+// VEXTREL_DRIVES as the programs read it (docs/drives.md): "L=DIR" or "L:=DIR", either
+// case, empty entries ignored; blanks around an entry, a letter mapped twice, and anything
+// else end the adapter with status 1 and a message naming the entry.
 TEST_F(AdapterTest, TheDriveMapIsReadAsTheProgramsReadIt) {
   const KindInfo& k = kinds().front();
   const std::string archive = make_archive(k, sound_members(), "DRIVES");
@@ -207,6 +208,9 @@ TEST_F(AdapterTest, TheDriveMapIsReadAsTheProgramsReadIt) {
       {"c:=" + root, 0, ""},
       {";D=/nowhere;;C=" + root + ";", 0, ""},
       {"C=/nowhere;c:=" + root, 1, "c:=" + root},   // a letter mapped twice
+      {"C=" + root + " ", 1, "C=" + root + " "},       // blanks around an entry
+      {" C=" + root, 1, " C=" + root},
+      {"C=" + root + ";\tD=/srv", 1, "\tD=/srv"},
       {"C=" + root + ";C:/srv/bbs", 1, "C:/srv/bbs"},
       {"C=relative/dir", 1, "C=relative/dir"},
       {"C=", 1, "C="},
@@ -223,11 +227,16 @@ TEST_F(AdapterTest, TheDriveMapIsReadAsTheProgramsReadIt) {
     argv.push_back("C:\\WORK\\");
     const RunResult run = box_.run(argv, tree(), {{"VEXTREL_DRIVES", c.drives}});
     EXPECT_EQ(run.status, c.status) << run.output;
+    // The programs' own parser agrees, word for word.
+    DriveMap map;
+    std::string error;
+    EXPECT_EQ(DriveMap::parse(c.drives, map, error), c.status == 0);
     if (c.status == 0) {
       EXPECT_EQ(work_files(), expected_files(sound_members()));
     } else {
       EXPECT_TRUE(work_empty());
       EXPECT_NE(run.output.find("\"" + c.named + "\""), std::string::npos) << run.output;
+      EXPECT_NE(run.output.find(error), std::string::npos) << run.output << "\n" << error;
     }
   }
 }
