@@ -291,6 +291,12 @@ bool FileStream::hold_changes(HeldChanges policy) {
   return true;
 }
 
+std::int64_t FileStream::held_changes(
+    const std::function<void(std::int64_t, const unsigned char*, std::size_t)>& visit) const {
+  if (!is_open() || !impl_->held) return -1;
+  return impl_->held->for_each_change(visit);
+}
+
 bool FileStream::eof() const { return is_open() && impl_->at_eof; }
 
 bool FileStream::error() const { return is_open() && impl_->failed; }

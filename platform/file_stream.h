@@ -138,6 +138,16 @@ class FileStream {
   //  - Held mode assumes no other open changes the file meanwhile (open it deny_write or
   //    exclusive): what it holds is not read again.
   bool hold_changes(HeldChanges policy);
+  // In held mode: calls visit(offset, bytes, n) once for every block that holds a change not
+  // yet written back, in no particular order. `offset` is the block's place in the file (a
+  // multiple of 4096) and bytes[0, n) its content as the write-back will leave it there (n at
+  // most 4096; what lies past n in that 4 KiB and before the file's end reads as zeros). The
+  // bytes stay valid until the stream is next used. Returns the file's length once every
+  // change is written back. Reads, loads and writes nothing, and asks the host nothing, so the
+  // stream's own before_write_back may call it (the one use of the stream the hook may make).
+  // -1, with no call, for a stream that does not hold its changes or is closed.
+  std::int64_t held_changes(
+      const std::function<void(std::int64_t offset, const unsigned char* bytes, std::size_t n)>& visit) const;
   bool eof() const;                                 // a read hit the end
   bool error() const;                               // a read or write failed
   // Why the last failing operation failed (disk_full, write_fault, read_fault, ...);

@@ -23,6 +23,7 @@
 // is copied on the way. The slabs stay until the stream closes. When no memory can be had
 // for a slab, the load fails with insufficient_memory (the stream failed).
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -79,6 +80,17 @@ class HeldBlocks {
   bool write_back();
   // The file's length: its length on disk or the end of the held changes, whichever is more.
   std::int64_t size();
+  // Every block with changes not yet written back (FileStream::held_changes); returns the
+  // length the file will have once they are, as far as known, without asking the host.
+  template <typename Visit>
+  std::int64_t for_each_change(Visit&& visit) {
+    for (std::int64_t number : dirty_numbers_) {
+      const Block& block = *find(number);
+      visit(number * static_cast<std::int64_t>(kBlockSize), static_cast<const unsigned char*>(block.data),
+            static_cast<std::size_t>(block.valid));
+    }
+    return std::max(disk_size_, held_end_);
+  }
   // Bytes of file content in memory now.
   std::size_t held_bytes() const { return resident_ * kBlockSize; }
 

@@ -137,6 +137,62 @@ TEST_F(Held, TheHookRunsOnceBeforeEachWriteBack) {
   EXPECT_EQ(read_file("C:\\H.BIN"), model);
 }
 
+// held_changes names what the next write-back leaves in the file: every block with a change,
+// its bytes as the file then holds them, and the file's length; the hook may ask too.
+TEST_F(Held, HeldChangesAreTheBlocksTheWriteBackLeavesInTheFile) {
+  const std::string before = pattern(3 * kBlock + 100);
+  write_file("C:\\H.BIN", before);
+  FileStream plain;
+  ASSERT_EQ(plain.open("C:\\H.BIN", OpenMode::update, Share::deny_none), DosError::ok);
+  EXPECT_EQ(plain.held_changes([](std::int64_t, const unsigned char*, std::size_t) { ADD_FAILURE(); }), -1);
+  ASSERT_EQ(plain.close(), DosError::ok);
+
+  struct Seen {
+    std::int64_t length = -1;
+    std::vector<std::pair<std::int64_t, std::string>> blocks;   // sorted by offset
+  };
+  auto look = [](const FileStream& f) {
+    Seen seen;
+    seen.length = f.held_changes([&](std::int64_t offset, const unsigned char* bytes, std::size_t n) {
+      seen.blocks.emplace_back(offset, std::string(reinterpret_cast<const char*>(bytes), n));
+    });
+    std::sort(seen.blocks.begin(), seen.blocks.end());
+    return seen;
+  };
+  Seen in_hook;
+  FileStream f;
+  open_held(f, with_hook([&] {
+              in_hook = look(f);
+              return true;
+            }));
+  EXPECT_TRUE(look(f).blocks.empty());
+  EXPECT_EQ(look(f).length, static_cast<std::int64_t>(before.size()));
+  (void)read_at(f, 2 * kBlock, 10);   // a block read, not changed: not named
+  write_at(f, 10, "inside");
+  write_at(f, kBlock - 2, "across");
+  write_at(f, 6 * kBlock + 7, "beyond");   // past the end, after a gap
+  const Seen seen = look(f);
+  ASSERT_TRUE(f.flush());
+  const std::string after = read_file("C:\\H.BIN");
+  ASSERT_EQ(after.size(), static_cast<std::size_t>(6 * kBlock + 13));
+  EXPECT_EQ(seen.length, static_cast<std::int64_t>(after.size()));
+  EXPECT_EQ(in_hook.length, seen.length);
+  EXPECT_EQ(in_hook.blocks, seen.blocks) << "the hook sees what the stream's user saw";
+  ASSERT_EQ(seen.blocks.size(), 3u);
+  EXPECT_EQ(seen.blocks[0].first, 0);
+  EXPECT_EQ(seen.blocks[1].first, kBlock);
+  EXPECT_EQ(seen.blocks[2].first, 6 * kBlock);
+  for (const auto& [offset, bytes] : seen.blocks) {
+    const std::size_t at = static_cast<std::size_t>(offset);
+    EXPECT_EQ(after.substr(at, bytes.size()), bytes) << offset;
+    // Past the named bytes, up to the block's end or the file's, zeros.
+    const std::size_t end = std::min(after.size(), at + static_cast<std::size_t>(kBlock));
+    for (std::size_t i = at + bytes.size(); i < end; ++i) ASSERT_EQ(after[i], '\0') << i;
+  }
+  EXPECT_TRUE(look(f).blocks.empty()) << "nothing held back after the write-back";
+  ASSERT_EQ(f.close(), DosError::ok);
+}
+
 TEST_F(Held, ARefusedWriteBackWritesNothingAndFailsTheStream) {
   const std::string before = pattern(10000);
   write_file("C:\\H.BIN", before);
