@@ -33,6 +33,9 @@ class JournalRanges {
   // stops and returns false as soon as a call returns false. The call must not change the set.
   template <typename Visit>
   bool for_each_missing(std::int64_t begin, std::int64_t end, Visit&& visit) const;
+  // The same for every run of marked granules, as byte ranges cut to [begin, end).
+  template <typename Visit>
+  void for_each_marked(std::int64_t begin, std::int64_t end, Visit&& visit) const;
   // Marks every granule that [begin, end) touches as saved.
   void add(std::int64_t begin, std::int64_t end);
   // Marks every granule that lies wholly inside [begin, end) (a free stretch: a granule it
@@ -68,6 +71,25 @@ bool JournalRanges::for_each_missing(std::int64_t begin, std::int64_t end, Visit
     if (!visit(run * kGranule, to)) return false;
   }
   return true;
+}
+
+template <typename Visit>
+void JournalRanges::for_each_marked(std::int64_t begin, std::int64_t end, Visit&& visit) const {
+  if (end > length_) end = length_;
+  if (begin < 0) begin = 0;
+  if (begin >= end) return;
+  const std::int64_t last = (end + kGranule - 1) / kGranule;
+  for (std::int64_t g = begin / kGranule; g < last;) {
+    if (!marked(g)) {
+      // A word without a mark at once: most of a file is never saved.
+      if ((g & 63) == 0 && bits_[static_cast<std::size_t>(g >> 6)] == 0) g += 64;
+      else ++g;
+      continue;
+    }
+    const std::int64_t run = g;
+    while (g < last && marked(g)) ++g;
+    visit(run * kGranule < begin ? begin : run * kGranule, g * kGranule < end ? g * kGranule : end);
+  }
 }
 
 }  // namespace vx

@@ -244,6 +244,20 @@ TEST(JournalRangesTest, WholeGranulesAreSavedOnceAndNothingBeyondTheLengthAtOpen
   EXPECT_EQ(set.missing(0, 100000), (R{{0, 1008}, {90000, 100000}}));
   set.add(1007, 1009);
   EXPECT_EQ(set.missing(0, 2000), (R{{0, 992}}));
+  // The marked runs, cut to the range asked for and to the length at open.
+  auto marked = [&](std::int64_t begin, std::int64_t end) {
+    R out;
+    set.for_each_marked(begin, end, [&](std::int64_t first, std::int64_t second) { out.emplace_back(first, second); });
+    return out;
+  };
+  EXPECT_EQ(marked(0, 2000), (R{{992, 2000}}));
+  EXPECT_EQ(marked(995, 1003), (R{{995, 1003}}));
+  EXPECT_EQ(marked(0, 992), R{});
+  EXPECT_EQ(marked(89990, 200000), (R{{89990, 90000}}));
+  set.reset(100);
+  set.add(20, 21);
+  set.add(90, 100);
+  EXPECT_EQ(marked(0, 1000), (R{{16, 32}, {80, 100}}));
 }
 
 TEST_F(StoreJournal, RollbackRestoresBytesAndLengthsExactly) {
