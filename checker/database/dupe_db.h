@@ -15,6 +15,9 @@
 //    with a commit record; an open that finds a journal without one, or whose run did not
 //    wholly reach the disk, writes the originals back, so the store holds exactly what it
 //    held at that run's open.
+//  - A journal only ever changes the files its run wrote: one beside files in no state that
+//    run left or could have left them in (a store restored from a backup, deleted and made
+//    anew, rebuilt) is set aside, untouched, and the store is opened as it is found.
 //  - Rebuilds through TEMPHASH.~~~ put the temporary beside the store and replace the old
 //    file atomically; no failure loses a file of the store.
 //  - The store is initialised only by the opener that holds DUPE.IDX and finds it empty, so
@@ -42,11 +45,15 @@
 namespace vx {
 
 // What the store has to tell whoever runs it, without knowing of a log: set by the store's
-// operations, cleared by dupe_db_open, read by the run sequence after the job.
+// open and operations, cleared by dupe_db_open, read by the run sequence.
 struct StoreNotices {
   // An insertion was not made because it needed the directory to double while it already
   // holds more than 8 entries per stored key (checker/database/directory_bound.h).
   bool directory_bound = false;
+  // The name a journal DUPE.JNL was set aside under by the open, because the files are in no
+  // state the run that wrote it left them in (restored from a backup, deleted and made anew,
+  // rebuilt); nothing of it was applied. Empty when none was.
+  std::string journal_set_aside;
 };
 
 struct DupeWorkspace;   // working buckets reused by every operation (checker/database/bucket.h)
@@ -83,9 +90,12 @@ inline constexpr std::size_t BASE_NAME_MAX = 55; // base name without the extens
 // creation, no repair, insertions write nothing). Each file is tried up to 1000 times
 // (open_shared). A store left by a run that never closed is put back as it was at that
 // run's open (from its journal DUPE.JNL; a DUPE.SAV left by an earlier build is put back as
-// well). Returns 0 when the store is open, 1 when it cannot be opened (base longer than
-// 55 characters, a file that cannot be opened or created, a repair that fails, a mode other
-// than 'r' or 'w'); then no stream is left open.
+// well). A journal that does not belong to the files as they are is renamed, untouched, to
+// DUPE.J01 (the first free of DUPE.J01 to DUPE.J99) and named in db.notices; the store is
+// then opened as it is found (created when DUPE.IDX is missing or empty). Returns 0 when the
+// store is open, 1 when it cannot be opened (base longer than 55 characters, a file that
+// cannot be opened or created, a repair or a setting aside that fails, a mode other than 'r'
+// or 'w'); then no stream is left open.
 int dupe_db_open(std::string_view base, DupeDatabase& db, char mode);
 
 // Writes the held changes of DUPE.IDX and DUPE.IXX back, writes the free list back into

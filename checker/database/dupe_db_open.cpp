@@ -1,4 +1,6 @@
 // Opening and closing the store.
+#include <algorithm>
+
 #include "checker/database/bucket.h"
 #include "checker/database/directory_bound.h"
 #include "checker/database/dupe_db.h"
@@ -44,6 +46,16 @@ int fail(DupeDatabase& db) {
   return 1;
 }
 
+// Starts journaling a run: the lengths at open, and the three streams holding their changes
+// until the journal is on disk.
+bool begin_run(DupeDatabase& db) {
+  if (!journal_begin_run(db)) return false;
+  journal_attach_stream(db, JournalFile::idx);
+  journal_attach_stream(db, JournalFile::ixx);
+  journal_attach_stream(db, JournalFile::izx);
+  return true;
+}
+
 }  // namespace
 
 int dupe_db_open(std::string_view base, DupeDatabase& db, char mode) {
@@ -71,21 +83,23 @@ int dupe_db_open(std::string_view base, DupeDatabase& db, char mode) {
 
   // A run that never closed: its journal puts the store back first (the streams have read
   // nothing yet, so they see the repaired files), then a saving of an earlier build, if any.
-  if (journal_rollback(base) == RollbackResult::failed) return fail(db);
+  // A journal of files that are no longer its run's (restored, deleted, rebuilt) is set
+  // aside, and the store is taken as it is found.
+  if (journal_rollback(base, db.notices.journal_set_aside) == RollbackResult::failed) return fail(db);
   // DUPE.JN~ is never read: a header that never became DUPE.JNL was followed by no store
   // write, and a retired journal is only space for the next one.
   std::int64_t idx_tail = -1;
   if (restore_saved(db, idx_tail) == RestoreResult::failed) return fail(db);
 
   db.writable = true;
-  if (!journal_begin_run(db)) return fail(db);
+  if (!begin_run(db)) return fail(db);
   // Whoever holds the lock and finds DUPE.IDX empty creates the store: a store that another
   // checker created meanwhile is not empty, and is opened as it is. The creation is a
   // journaled run of its own, committed at once: cut short, it is undone and DUPE.IDX is
   // empty again; done, the run goes on from the new store.
   if (db.journal->open_length[0] == 0) {
     if (!init_database(db) || !db.idx_file.sync() || !db.ixx_file.sync() || !journal_commit(db) ||
-        !journal_begin_run(db))
+        !begin_run(db))
       return fail(db);
   }
   if (!load_free_list(db)) return fail(db);
@@ -98,9 +112,6 @@ int dupe_db_open(std::string_view base, DupeDatabase& db, char mode) {
                      static_cast<std::int32_t>(end - idx_tail));
   }
   journal_skip_free_space(db);
-  journal_attach_stream(db, JournalFile::idx);
-  journal_attach_stream(db, JournalFile::ixx);
-  journal_attach_stream(db, JournalFile::izx);
   // A stream that failed on the way (a size it could not measure) is not trusted with a run.
   if (db.idx_file.error() || db.ixx_file.error() || db.izx_file.error()) return fail(db);
   return 0;
@@ -117,14 +128,19 @@ void dupe_db_close(DupeDatabase& db) {
     // list is all it does.
     const bool journaled = db.journal->changed;
     if (!journaled) db.journal->active = false;
-    // DUPE.IZX's old bytes join the pending entries before the first write-back, so that the
-    // journal is written and synced once rather than again just before the replace.
-    bool ok = !journaled ||
-              journal_before_change(db, JournalFile::izx, 0,
-                                    static_cast<std::size_t>(db.journal->open_length[2]));
     DupeHeader header;
-    ok = ok && db.idx_file.flush() && db.ixx_file.flush() && read_header(db, header);
-    ok = ok && save_free_list(db, header, journaled ? Durability::deferred : Durability::synced);
+    bool ok = read_header(db, header);
+    std::vector<std::uint8_t> control;
+    if (ok) control = encode_control_file(header, db.free_list);
+    // The new DUPE.IZX and the old one's bytes join the journal before the first write-back,
+    // so that the journal is written and synced once rather than again just before the replace.
+    ok = ok && journal_before_replace(db, JournalFile::izx, static_cast<std::int64_t>(control.size()),
+                                      [&](std::int64_t offset, std::uint8_t* out, std::size_t n) {
+                                        std::copy_n(control.data() + offset, n, out);
+                                        return true;
+                                      }, !journaled);
+    ok = ok && db.idx_file.flush() && db.ixx_file.flush();
+    ok = ok && write_control_file(db, control, journaled ? Durability::deferred : Durability::synced);
     if (ok && journaled) (void)journal_commit_unsynced(db);
   }
   close_streams(db);

@@ -67,13 +67,17 @@ std::vector<std::uint8_t> encode_control_file(const DupeHeader& header, const Fr
   return bytes;
 }
 
-bool save_free_list(DupeDatabase& db, const DupeHeader& header, Durability durability) {
+bool write_control_file(DupeDatabase& db, const std::vector<std::uint8_t>& bytes, Durability durability) {
   forget_looked_up(db);
-  const std::vector<std::uint8_t> bytes = encode_control_file(header, db.free_list);
-  db.free_list.clear();
   return replace_through_temp(db, StoreFile::izx, [&](FileStream& temp) {
     return temp.write(bytes.data(), bytes.size()) == bytes.size();
   }, durability);
+}
+
+bool save_free_list(DupeDatabase& db, const DupeHeader& header, Durability durability) {
+  const std::vector<std::uint8_t> bytes = encode_control_file(header, db.free_list);
+  db.free_list.clear();
+  return write_control_file(db, bytes, durability);
 }
 
 }  // namespace vx

@@ -26,6 +26,11 @@ std::int64_t free_list_capacity(std::int64_t idx_length);
 // The bytes of DUPE.IZX for `header` and `list`.
 std::vector<std::uint8_t> encode_control_file(const DupeHeader& header, const FreeList& list);
 
+// Rewrites DUPE.IZX with `bytes` (through TEMPHASH.~~~, synced or not as `durability` says).
+// false when the rewrite failed; the old DUPE.IZX then stays.
+[[nodiscard]] bool write_control_file(DupeDatabase& db, const std::vector<std::uint8_t>& bytes,
+                                      Durability durability);
+
 // Rewrites DUPE.IZX with the header and the free list (through TEMPHASH.~~~, synced or not
 // as `durability` says) and empties the list. false when the rewrite failed; the old
 // DUPE.IZX then stays and the list is still emptied.

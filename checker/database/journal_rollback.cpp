@@ -1,7 +1,9 @@
 // Finishing the last run of a store from its journal: a committed run is made durable, any
-// other is rolled back to the store at that run's open.
+// other is rolled back to the store at that run's open, and a journal that does not belong to
+// the files as they are is set aside without a byte written.
 #include <algorithm>
 
+#include "checker/database/journal_fit.h"
 #include "checker/database/run_journal.h"
 #include "checker/database/store_file.h"
 #include "platform/boot_id.h"
@@ -73,12 +75,8 @@ bool retire_committed(std::string_view base) {
 }
 
 // Whether the files hold every byte the record names. Reads only those ranges.
-CommitCheck check_files(const CommitRecord& record, DirectFile (&files)[JOURNAL_FILES]) {
-  std::array<std::int64_t, COMMIT_FILES> lengths{};
-  for (int i = 0; i < JOURNAL_FILES; ++i) {
-    lengths[i] = files[i].size();
-    if (lengths[i] < 0) return CommitCheck::failed;
-  }
+CommitCheck check_files(const CommitRecord& record, const std::array<std::int64_t, JOURNAL_FILES>& lengths,
+                        DirectFile (&files)[JOURNAL_FILES]) {
   return check_commit(record, lengths, [&](int file, std::int64_t offset, std::uint8_t* buffer, std::size_t n) {
     return files[file].read_at(offset, buffer, n) == DosError::ok;
   });
@@ -92,25 +90,52 @@ bool drop_commit_record(const std::string& name, std::size_t at) {
          journal.sync() == DosError::ok && journal.close() == DosError::ok;
 }
 
-RollbackResult roll_back(std::string_view base, const JournalContents& journal) {
-  DirectFile files[JOURNAL_FILES];
-  if (!open_files(base, files, DirectAccess::write)) return RollbackResult::failed;
+// Writes every original back, in journal order, and cuts each file to its length at open;
+// a file that is shorter than that once the originals are back (one that the run replaced,
+// whose new file never reached the disk whole) keeps its length: the rollback never makes a
+// file longer than its originals do.
+RollbackResult roll_back(std::string_view base, const JournalContents& journal, DirectFile (&files)[JOURNAL_FILES]) {
   for (const JournalEntry& entry : journal.entries) {
     if (files[entry.file].write_at(entry.offset, entry.bytes.data(), entry.bytes.size()) != DosError::ok)
       return RollbackResult::failed;
   }
   for (int i = 0; i < JOURNAL_FILES; ++i) {
-    if (files[i].truncate(journal.lengths[i]) != DosError::ok || files[i].sync() != DosError::ok ||
-        files[i].close() != DosError::ok)
+    const std::int64_t length = files[i].size();
+    if (length < 0 || (length > std::int64_t{journal.lengths[i]} && files[i].truncate(journal.lengths[i]) != DosError::ok) ||
+        files[i].sync() != DosError::ok || files[i].close() != DosError::ok)
       return RollbackResult::failed;
   }
   // Only now, with every file back and on disk, may the journal go.
   return retire_journal(base) ? RollbackResult::rolled_back : RollbackResult::failed;
 }
 
+// Puts the journal, untouched, under the first free name of set_aside_journal_name, by a
+// rename that never replaces a file, made durable. false when no name is free or the rename
+// or the sync fails.
+bool set_aside(std::string_view base, std::string& as) {
+  const std::string name = journal_name(base);
+  for (int n = 1; n <= SET_ASIDE_NAMES; ++n) {
+    std::string candidate = set_aside_journal_name(base, n);
+    if (path_exists(candidate)) continue;
+    if (rename_file(name, candidate) != DosError::ok || sync_directory_of(name) != DosError::ok) return false;
+    as = std::move(candidate);
+    return true;
+  }
+  return false;
+}
+
+RollbackResult close_and_set_aside(std::string_view base, FileStream& in, DirectFile (&files)[JOURNAL_FILES],
+                                   std::string& as) {
+  for (DirectFile& file : files)
+    if (file.is_open()) (void)file.close();
+  if (in.is_open() && in.close() != DosError::ok) return RollbackResult::failed;
+  return set_aside(base, as) ? RollbackResult::set_aside : RollbackResult::failed;
+}
+
 }  // namespace
 
-RollbackResult journal_rollback(std::string_view base) {
+RollbackResult journal_rollback(std::string_view base, std::string& set_aside_as) {
+  set_aside_as.clear();
   const std::string name = journal_name(base);
   FileStream in;
   const DosError opened = in.open(name, OpenMode::read, Share::deny_write);
@@ -128,15 +153,27 @@ RollbackResult journal_rollback(std::string_view base) {
     return retire_journal(base) ? RollbackResult::dropped : RollbackResult::failed;
   }
   bool readable = true;
-  if (read_commit_record(in, size, journal, readable)) {
-    DirectFile files[JOURNAL_FILES];
-    if (!open_files(base, files, DirectAccess::read_write)) return RollbackResult::failed;
+  const bool committed = read_commit_record(in, size, journal, readable);
+  if (!readable) return RollbackResult::failed;
+  DirectFile files[JOURNAL_FILES];
+  if (!open_files(base, files, DirectAccess::read_write)) return RollbackResult::failed;
+  std::array<std::int64_t, JOURNAL_FILES> lengths{};
+  for (int i = 0; i < JOURNAL_FILES; ++i) {
+    lengths[i] = files[i].size();
+    if (lengths[i] < 0) return RollbackResult::failed;
+  }
+  if (committed) {
     // The same boot: no power cut since the close, so the kernel holds every write of the
-    // run. Another boot (or none known): only the files can tell whether all of it got there.
+    // run, and files of other lengths than the record's are not that run's (restored,
+    // deleted, rebuilt). Another boot (or none known): only the files can tell whether all of
+    // the run got there.
     const std::string boot = host_boot_id();
-    bool whole = !boot.empty() && boot == journal.commit.boot_id;
-    if (!whole) {
-      const CommitCheck check = check_files(journal.commit, files);
+    const bool same_boot = !boot.empty() && boot == journal.commit.boot_id;
+    bool whole = true;
+    for (int i = 0; i < JOURNAL_FILES; ++i) whole = whole && lengths[i] == std::int64_t{journal.commit.lengths[i]};
+    if (same_boot && !whole) return close_and_set_aside(base, in, files, set_aside_as);
+    if (!same_boot && whole) {
+      const CommitCheck check = check_files(journal.commit, lengths, files);
       if (check == CommitCheck::failed) return RollbackResult::failed;
       whole = check == CommitCheck::intact;
     }
@@ -146,20 +183,20 @@ RollbackResult journal_rollback(std::string_view base) {
       if (in.close() != DosError::ok) return RollbackResult::failed;
       return retire_committed(base) ? RollbackResult::completed : RollbackResult::failed;
     }
-    for (DirectFile& file : files) (void)file.close();
-    // The entries are read before the record goes, while the journal is whole.
-    if (!read_range(in, 0, static_cast<std::size_t>(size), bytes) || in.close() != DosError::ok)
-      return RollbackResult::failed;
-    const std::size_t record = journal.commit_at;
-    if (parse_journal(bytes, journal) != JournalParse::ok) return RollbackResult::failed;
-    if (!drop_commit_record(name, record)) return RollbackResult::failed;
-    return roll_back(base, journal);
   }
-  if (!readable) return RollbackResult::failed;
-  if (!read_range(in, 0, static_cast<std::size_t>(size), bytes) || in.close() != DosError::ok)
-    return RollbackResult::failed;
+  // Not kept: the files as some of the run left them, to be rolled back, or files that are
+  // not the run's at all. The entries are read while the journal is whole.
+  if (!read_range(in, 0, static_cast<std::size_t>(size), bytes)) return RollbackResult::failed;
   if (parse_journal(bytes, journal) != JournalParse::ok) return RollbackResult::failed;
-  return roll_back(base, journal);
+  const JournalFit fit = journal_fits_files(journal, lengths, [&](int file, std::int64_t offset, std::uint8_t* out,
+                                                                   std::size_t n) {
+    return files[file].read_at(offset, out, n) == DosError::ok;
+  });
+  if (fit == JournalFit::failed) return RollbackResult::failed;
+  if (fit == JournalFit::foreign) return close_and_set_aside(base, in, files, set_aside_as);
+  if (in.close() != DosError::ok) return RollbackResult::failed;
+  if (journal.committed && !drop_commit_record(name, journal.commit_at)) return RollbackResult::failed;
+  return roll_back(base, journal, files);
 }
 
 }  // namespace vx

@@ -2,6 +2,7 @@
 
 #include "checker/database/run_journal.h"
 #include "checker/database/store_file.h"
+#include "checker/database/store_io.h"
 #include "platform/file_ops.h"
 
 namespace vx {
@@ -12,9 +13,11 @@ bool replace_through_temp(DupeDatabase& db, StoreFile which,
   const bool synced = durability == Durability::synced;
   const std::string temp = temp_hash_name(db.base_name);
   const std::string name = store_file_name(db.base_name, which == StoreFile::ixx ? ".IXX" : ".IZX");
+  const JournalFile journaled = which == StoreFile::ixx ? JournalFile::ixx : JournalFile::izx;
   FileStream& field = which == StoreFile::ixx ? db.ixx_file : db.izx_file;
-  // Every original byte of the old file is in the journal, on disk, before the replace.
-  if (!journal_before_replace(db, which == StoreFile::ixx ? JournalFile::ixx : JournalFile::izx)) {
+  // Every original byte of the old file is in the journal, on disk, before the temporary is
+  // made; the new file's bytes over them follow it before the replace.
+  if (!journal_keep_whole(db, journaled)) {
     db.failed_write = true;
     return false;
   }
@@ -24,10 +27,18 @@ bool replace_through_temp(DupeDatabase& db, StoreFile which,
   if (file_exists(temp)) (void)delete_file(temp);
   FileStream temporary;
   if (!open_store_file(temp, 'w', temporary)) return false;
-  const bool written =
+  bool written =
       temporary.seek(0) && write_content(temporary) && (synced ? temporary.sync() : temporary.flush());
+  const std::int64_t length = written ? temporary.size() : -1;
+  if (written && length >= 0 &&
+      !journal_before_replace(db, journaled, length, [&](std::int64_t offset, std::uint8_t* out, std::size_t n) {
+        return read_at(temporary, offset, out, n);
+      }, synced)) {
+    db.failed_write = true;
+    written = false;
+  }
   const bool closed = temporary.close() == DosError::ok;
-  if (!written || !closed) {
+  if (!written || length < 0 || !closed) {
     (void)delete_file(temp);
     return false;
   }
@@ -37,8 +48,7 @@ bool replace_through_temp(DupeDatabase& db, StoreFile which,
   const bool replaced = (synced ? replace_file(temp, name) : replace_file_unsynced(temp, name)) == DosError::ok;
   if (!replaced) (void)delete_file(temp);
   const bool reopened = open_store_file(name, 'w', field);
-  if (reopened && db.journal->active)
-    journal_attach_stream(db, which == StoreFile::ixx ? JournalFile::ixx : JournalFile::izx);
+  if (reopened && db.journal->active) journal_attach_stream(db, journaled);
   return replaced && reopened;
 }
 

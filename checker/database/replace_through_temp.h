@@ -5,8 +5,9 @@
 // The temporary lies beside the store and takes the place of the old file in one atomic
 // replace, after its bytes are on disk; until then the old file is untouched. So at every
 // moment the store's file is either wholly old or wholly new, and a failure anywhere leaves
-// the old one. While the run journals, all of the old file is journaled (and the journal
-// synced) before the replace, so a rollback can put it back.
+// the old one. While the run journals, all of the old file is journaled, with the new file's
+// bytes over it (and the journal synced) before the replace, so a rollback can put it back,
+// and only into a file this run wrote.
 
 #include <functional>
 #include <string_view>
@@ -28,7 +29,7 @@ enum class Durability { synced, deferred };
 // again into its field of `db`. false when the temporary cannot be made or written, the
 // replace fails (the old file stays, opened again) or the reopen fails (the field is then
 // closed). A stale temporary from an earlier failure is removed first. When the journal
-// cannot take the old file, nothing is done and db.failed_write is set. With
+// cannot take the old file, nothing is replaced and db.failed_write is set. With
 // Durability::deferred the temporary is flushed, not synced, and the replace syncs nothing.
 [[nodiscard]] bool replace_through_temp(DupeDatabase& db, StoreFile which,
                                         const std::function<bool(FileStream&)>& write_content,

@@ -2,6 +2,7 @@
 #include "checker/database/run_journal.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "checker/database/dupe_db.h"
 #include "checker/database/little_endian.h"
@@ -65,7 +66,63 @@ bool keep_original(DupeDatabase& db, RunJournal& journal, JournalFile file, std:
   }
   journal.open_end = end;
   journal.journaled[id].add(begin, end);
+  journal.originals[id].add(begin, end);
   return true;
+}
+
+// Notes `n` bytes that a write is about to leave at `offset` of `file`, over bytes whose
+// originals are kept, unless that very piece is noted already. false when the buffer cannot
+// grow.
+bool note_piece(RunJournal& journal, int file, std::int64_t offset, const std::uint8_t* bytes, std::size_t n) {
+  const RunJournal::NotedPiece piece{offset, static_cast<std::uint32_t>(n), journal_crc(bytes, n)};
+  if (journal.noted_pieces[file].contains(piece)) return true;
+  std::uint8_t* out = journal.noted.grow(JOURNAL_ENTRY_OVERHEAD + n);
+  if (out == nullptr) return false;
+  out[0] = static_cast<std::uint8_t>(JOURNAL_KIND_WRITTEN + file);
+  put_u32(out + 1, static_cast<std::uint32_t>(offset));
+  put_u32(out + 5, static_cast<std::uint32_t>(n));
+  std::copy_n(bytes, n, out + 9);
+  put_u32(out + 9 + n, journal_crc(out, 9 + n));
+  journal.noted_pieces[file].insert(piece);
+  return true;
+}
+
+// Notes the files' lengths once the noted writes are done, unless they are what was noted last.
+bool note_lengths(RunJournal& journal, const JournalLengths& lengths) {
+  if (journal.lengths_noted && journal.last_lengths == lengths) return true;
+  std::uint8_t* out = journal.noted.grow(JOURNAL_LENGTHS_BYTES);
+  if (out == nullptr) return false;
+  put_journal_lengths(out, lengths);
+  journal.last_lengths = lengths;
+  journal.lengths_noted = true;
+  return true;
+}
+
+// Notes what every held change of the three streams will leave over bytes whose originals are
+// kept, and the lengths the files will then have: before any of them is written back, so that
+// whatever part of a write-back reaches the disk, the journal already names it. Only pieces
+// that changed since they were last noted are added.
+bool note_writes(DupeDatabase& db, RunJournal& journal) {
+  bool ok = true;
+  JournalLengths lengths;
+  lengths.unsynced = journal.unsynced;
+  for (int f = 0; f < JOURNAL_FILES; ++f) {
+    const std::int64_t open_length = journal.open_length[f];
+    const JournalRanges& originals = journal.originals[f];
+    const std::int64_t length = store_stream(db, static_cast<JournalFile>(f))
+                                    .held_changes([&](std::int64_t offset, const unsigned char* bytes, std::size_t n) {
+                                      const std::int64_t end = std::min(offset + static_cast<std::int64_t>(n), open_length);
+                                      originals.for_each_marked(offset, end, [&](std::int64_t from, std::int64_t to) {
+                                        ok = ok && note_piece(journal, f, from, bytes + (from - offset),
+                                                              static_cast<std::size_t>(to - from));
+                                      });
+                                    });
+    const std::int64_t known = journal.replacing[f] >= 0 ? journal.replacing[f]
+                               : length >= 0                ? length
+                                                            : open_length;
+    lengths.lengths[f] = static_cast<std::uint32_t>(std::clamp<std::int64_t>(known, 0, UINT32_MAX));
+  }
+  return ok && note_lengths(journal, lengths);
 }
 
 }  // namespace
@@ -82,6 +139,14 @@ std::string journal_temp_name(std::string_view base) {
   return name;
 }
 
+std::string set_aside_journal_name(std::string_view base, int n) {
+  std::string name(base);
+  name += ".J";
+  name += static_cast<char>('0' + n / 10 % 10);
+  name += static_cast<char>('0' + n % 10);
+  return name;
+}
+
 bool journal_begin_run(DupeDatabase& db) {
   RunJournal& journal = *db.journal;
   journal_end_run(db);
@@ -91,7 +156,10 @@ bool journal_begin_run(DupeDatabase& db) {
   if (db.idx_file.error() || db.ixx_file.error() || db.izx_file.error()) return false;
   for (std::int64_t length : journal.open_length)
     if (length < 0 || length > INT32_MAX) return false;
-  for (int i = 0; i < JOURNAL_FILES; ++i) journal.journaled[i].reset(journal.open_length[i]);
+  for (int i = 0; i < JOURNAL_FILES; ++i) {
+    journal.journaled[i].reset(journal.open_length[i]);
+    journal.originals[i].reset(journal.open_length[i]);
+  }
   journal.active = true;
   return true;
 }
@@ -138,12 +206,14 @@ bool create_journal(DupeDatabase& db, RunJournal& journal) {
   for (int i = 0; i < JOURNAL_FILES; ++i) lengths[i] = static_cast<std::uint32_t>(journal.open_length[i]);
   std::vector<std::uint8_t> header;
   append_journal_header(header, lengths);
-  const auto length = static_cast<std::int64_t>(header.size() + journal.pending.size());
+  const auto noted_at = static_cast<std::int64_t>(header.size());
+  const auto pending_at = noted_at + static_cast<std::int64_t>(journal.noted.size());
+  const auto length = pending_at + static_cast<std::int64_t>(journal.pending.size());
   DirectFile first;
   bool ok = open_journal_temp(temp, first) == DosError::ok &&
             first.write_at(0, header.data(), header.size()) == DosError::ok &&
-            first.write_at(static_cast<std::int64_t>(header.size()), journal.pending.data(),
-                           journal.pending.size()) == DosError::ok &&
+            first.write_at(noted_at, journal.noted.data(), journal.noted.size()) == DosError::ok &&
+            first.write_at(pending_at, journal.pending.data(), journal.pending.size()) == DosError::ok &&
             first.truncate(length) == DosError::ok && first.sync() == DosError::ok;
   ok = (!first.is_open() || first.close() == DosError::ok) && ok;
   // The bytes are synced just above: the replace need only make the new name durable.
@@ -168,20 +238,22 @@ bool journal_write_pending(DupeDatabase& db) {
   // its header gives the lengths that a rollback cuts the files to.
   if (!journal.changed && journal.pending.empty()) return true;
   if (!journal.active) return false;
-  bool ok = close_open_entry(journal);
+  bool ok = note_writes(db, journal) && close_open_entry(journal);
   if (ok && !journal.started) {
     ok = create_journal(db, journal);
     journal.started = ok;
-  } else if (ok && !journal.pending.empty()) {
+  } else if (ok && (!journal.noted.empty() || !journal.pending.empty())) {
     // A failed write may leave a torn piece behind; anything appended after it would never
     // be read back, so the journal takes no more.
-    ok = journal.stream.write(journal.pending.data(), journal.pending.size()) == journal.pending.size() &&
+    ok = journal.stream.write(journal.noted.data(), journal.noted.size()) == journal.noted.size() &&
+         journal.stream.write(journal.pending.data(), journal.pending.size()) == journal.pending.size() &&
          journal.stream.sync();
   }
   if (!ok) {
     journal.broken = true;
     return false;
   }
+  journal.noted.clear();
   journal.pending.clear();
   return true;
 }
@@ -203,16 +275,48 @@ bool journal_before_change(DupeDatabase& db, JournalFile file, std::int64_t offs
     for (const JournalRanges::Range& piece : pieces)
       if (!keep_original(db, journal, file, piece.first, piece.second)) return false;
   }
-  return journal.held[id] || journal_write_pending(db);
+  // A stream that writes through would change the file before its new bytes are noted.
+  return journal.held[id];
 }
 
-bool journal_before_replace(DupeDatabase& db, JournalFile file) {
+namespace {
+
+bool keep_whole(DupeDatabase& db, JournalFile file) {
+  RunJournal& journal = *db.journal;
+  journal.written[static_cast<int>(file)].mark_whole();
+  return journal_before_change(db, file, 0, static_cast<std::size_t>(journal.open_length[static_cast<int>(file)]));
+}
+
+}  // namespace
+
+bool journal_keep_whole(DupeDatabase& db, JournalFile file) {
+  if (!db.journal->active) return true;
+  return keep_whole(db, file) && journal_write_pending(db);
+}
+
+bool journal_before_replace(DupeDatabase& db, JournalFile file, std::int64_t length,
+                            const ReplacementReader& read, bool synced) {
   RunJournal& journal = *db.journal;
   if (!journal.active) return true;
-  const std::int64_t length = journal.open_length[static_cast<int>(file)];
-  journal.written[static_cast<int>(file)].mark_whole();
-  return journal_before_change(db, file, 0, static_cast<std::size_t>(length)) &&
-         journal_write_pending(db);
+  const int id = static_cast<int>(file);
+  const std::int64_t open_length = journal.open_length[id];
+  if (!keep_whole(db, file)) return false;
+  // The new file over all of the old one's originals, in pieces of a fixed size, so that the
+  // same replacement noted twice gives the same pieces.
+  constexpr std::int64_t kPiece = std::int64_t{1} << 16;
+  std::vector<std::uint8_t> buffer;
+  const std::int64_t covered = std::min(length, open_length);
+  for (std::int64_t at = 0; at < covered; at += kPiece) {
+    const auto n = static_cast<std::size_t>(std::min(kPiece, covered - at));
+    buffer.resize(n);
+    if (!read(at, buffer.data(), n) || !note_piece(journal, id, at, buffer.data(), n)) {
+      journal.broken = true;
+      return false;
+    }
+  }
+  journal.replacing[id] = length;
+  if (!synced) journal.unsynced |= static_cast<std::uint8_t>(1u << id);
+  return journal_write_pending(db);
 }
 
 void journal_attach_stream(DupeDatabase& db, JournalFile file) {
@@ -221,6 +325,7 @@ void journal_attach_stream(DupeDatabase& db, JournalFile file) {
   HeldChanges policy;
   policy.before_write_back = [store] { return journal_write_pending(*store); };
   journal->held[static_cast<int>(file)] = store_stream(db, file).hold_changes(std::move(policy));
+  journal->replacing[static_cast<int>(file)] = -1;   // the new file is in place now
 }
 
 void hold_read_only_stream(FileStream& stream) {
@@ -255,8 +360,14 @@ void journal_end_run(DupeDatabase& db) {
   journal.open_entry = RunJournal::kNoEntry;
   journal.held = {};
   for (JournalRanges& ranges : journal.journaled) ranges.reset(0);
+  for (JournalRanges& ranges : journal.originals) ranges.reset(0);
   for (WrittenPages& pages : journal.written) pages.reset();
+  for (auto& pieces : journal.noted_pieces) pieces.clear();
   journal.pending.clear();
+  journal.noted.clear();
+  journal.lengths_noted = false;
+  journal.unsynced = 0;
+  journal.replacing = {-1, -1, -1};
 }
 
 }  // namespace vx

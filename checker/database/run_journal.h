@@ -6,21 +6,23 @@
 // Before a range of a file is changed for the first time, the part of it that lies below the
 // file's length at open is read (still the original) and kept as a pending entry; before a
 // whole file is replaced through TEMPHASH.~~~, all of it is. Pending entries are written to
-// the journal and synced before any changed byte reaches a file of the store: either at once
-// (streams that write through) or from the stream's before_write_back hook (streams that
-// hold their changes). The first such write creates the journal, its header (the lengths the
-// three files had at open) and the entries in one file whose name is made durable; a run
-// whose changes all stay in memory until its close thus makes its journal once, at the close.
+// the journal and synced before any changed byte reaches a file of the store, from the
+// stream's before_write_back hook (the store's streams hold their changes) or before a
+// replace. With them goes what that write will leave over the bytes whose originals are
+// kept (the written bytes, and the files' lengths), so that the next open can tell the files
+// this run wrote from files someone else put there. The first such write creates the journal,
+// its header (the lengths the three files had at open) and the entries in one file whose name
+// is made durable; a run whose changes all stay in memory until its close thus makes its
+// journal once, at the close.
 // A clean close writes the changes back without syncing them and ends the journal with a
 // commit record (checker/database/commit_record.h): the boot, the final lengths, and the CRC
 // of every range the run wrote. The journal stays.
-// An open that finds a journal with a good commit record of this boot syncs the store and
-// retires the journal (the kernel holds every write of the run); of another boot, it first
-// compares the record with the files, and keeps the run only when all of it reached them.
-// Otherwise (no record, a torn one, or the run's writes not all on disk) it writes every
-// original range back and cuts each file to its length at open, which is exactly the store
-// at the run's open (byte for byte but for the free stretches of DUPE.IDX at open, whose
-// content is of no account: see journal_skip_free_space).
+// The next open finishes the run (journal_rollback): keeps it when the files hold all of it,
+// rolls it back when they hold a state the run left or could have left after a power cut
+// (every byte the rollback writes holds its original or a byte the run wrote there), and
+// sets the journal aside untouched when they do not (a store restored, deleted or rebuilt).
+// The rollback gives exactly the store at the run's open (byte for byte but for the free
+// stretches of DUPE.IDX at open, whose content is of no account: see journal_skip_free_space).
 //
 // Sound at every instant of a power cut: the journal is synced before any store byte reaches
 // a file, so either the old store is recoverable from it, or the record and every byte it
@@ -31,8 +33,10 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "checker/database/journal_format.h"
@@ -62,6 +66,9 @@ struct RunJournal {
   std::array<bool, JOURNAL_FILES> held{};
   std::array<std::int64_t, JOURNAL_FILES> open_length{};
   std::array<JournalRanges, JOURNAL_FILES> journaled;
+  // Per file: the granules whose originals are kept (pending or in the journal), the bytes a
+  // rollback would write, and so those whose new content is noted before each write-back.
+  std::array<JournalRanges, JOURNAL_FILES> originals;
   // Entries read but not yet in the journal, already in the journal's bytes; the last one
   // stays open (its length and CRC not yet written) while ranges continue it. A run that
   // reuses old space gathers megabytes here, a granule at a time: the buffer grows without
@@ -71,6 +78,28 @@ struct RunJournal {
   int open_file = 0;                   // its file
   std::int64_t open_end = 0;           // where its range ends
   std::vector<JournalRanges::Range> pieces;   // scratch of journal_before_change, kept for its capacity
+  // Written bytes and lengths entries not yet in the journal; they go before `pending`.
+  GrowingBuffer noted;
+  // What is noted already, so that a write-back notes only what changed since: each piece of
+  // written bytes by its place, length and CRC, and the last lengths entry.
+  struct NotedPiece {
+    std::int64_t offset = 0;
+    std::uint32_t length = 0;
+    std::uint32_t crc = 0;
+    friend bool operator==(const NotedPiece&, const NotedPiece&) = default;
+  };
+  struct NotedPieceHash {
+    std::size_t operator()(const NotedPiece& p) const {
+      return std::hash<std::uint64_t>{}(static_cast<std::uint64_t>(p.offset) * 0x9E3779B97F4A7C15ull ^
+                                        (std::uint64_t{p.length} << 32 | p.crc));
+    }
+  };
+  std::array<std::unordered_set<NotedPiece, NotedPieceHash>, JOURNAL_FILES> noted_pieces;
+  JournalLengths last_lengths;
+  bool lengths_noted = false;
+  std::uint8_t unsynced = 0;   // bit f: file f replaced (or about to be) without a sync
+  // Per file: the length of the new file about to replace it (-1: none), until it is opened.
+  std::array<std::int64_t, JOURNAL_FILES> replacing{-1, -1, -1};
   // Per file: every page the run wrote (beyond the length at open too), for the commit record.
   std::array<WrittenPages, JOURNAL_FILES> written;
   std::string name;                    // base + ".JNL"
@@ -108,23 +137,39 @@ void journal_skip_free_space(DupeDatabase& db);
 [[nodiscard]] bool journal_before_change(DupeDatabase& db, JournalFile file, std::int64_t offset,
                                          std::size_t n);
 
-// Before a file of the store is replaced whole: journals all of it that lies below its length
-// at open and writes the pending entries (a replace is no stream write, so no hook runs).
-// true at once when the run does not journal. false as journal_before_change.
-[[nodiscard]] bool journal_before_replace(DupeDatabase& db, JournalFile file);
+// Before a file of the store is rewritten whole: journals all of it that lies below its
+// length at open and writes the pending entries. true at once when the run does not journal.
+// false as journal_before_change.
+[[nodiscard]] bool journal_keep_whole(DupeDatabase& db, JournalFile file);
 
-// Writes the pending entries to DUPE.JNL in one write and syncs it; the first time in a run
-// that changed the store, creates DUPE.JNL with its header and those entries (written to
-// DUPE.JN~ over what a former journal left there, synced, and put in place by an atomic
-// replace, so a stale DUPE.JNL is overwritten). true when the run changed nothing, or when nothing is pending and the
-// journal stands. false when a write, the sync or the creation fails; the journal is then
-// broken and every later call fails too.
+// Reads n bytes at `offset` of a file about to take the place of one of the store's.
+using ReplacementReader = std::function<bool(std::int64_t offset, std::uint8_t* out, std::size_t n)>;
+
+// Before a file of the store is replaced whole by a new one of `length` bytes (read through
+// `read`): journals all of the old file (as journal_keep_whole), notes the new
+// file's bytes there and its length (and, when `synced` is false, that neither its bytes nor
+// its name will be synced), and writes the pending entries (a replace is no stream write, so
+// no hook runs). Noting the same replacement twice adds nothing, so a caller may note it
+// early, to go with another write of the journal, and again at the replace. true at once when
+// the run does not journal. false as journal_before_change, or when `read` fails.
+[[nodiscard]] bool journal_before_replace(DupeDatabase& db, JournalFile file, std::int64_t length,
+                                          const ReplacementReader& read, bool synced);
+
+// Writes the pending entries to DUPE.JNL in one write and syncs it, after noting what the
+// streams' held changes will leave over bytes whose originals are kept (each piece once) and
+// the files' lengths then; the first time in a run that changed the store, creates DUPE.JNL
+// with its header and those entries (written to DUPE.JN~ over what a former journal left
+// there, synced, and put in place by an atomic replace, so a stale DUPE.JNL is overwritten).
+// true when the run changed nothing, or when nothing is pending and the journal stands. false
+// when a write, the sync or the creation fails; the journal is then broken and every later
+// call fails too.
 [[nodiscard]] bool journal_write_pending(DupeDatabase& db);
 
 // Puts one of the store's streams in held mode (platform/file_stream.h): its changes stay in
 // memory until its before_write_back hook has written the pending entries and synced the
-// journal. Called at open and after a replace opened the file anew. A stream that cannot
-// hold its changes writes them through, and its entries are then written at once.
+// journal. Called at open and after a replace opened the file anew. The run may change no
+// file whose stream cannot hold its changes (journal_before_change refuses it): what a write
+// through leaves could not be noted before it.
 void journal_attach_stream(DupeDatabase& db, JournalFile file);
 
 // Held mode for a store opened read only: a cache of the files' blocks for the lookups; its
@@ -161,16 +206,26 @@ enum class RollbackResult {
                  // store write, and is retired
   rolled_back,   // every good entry written back, the files cut to their lengths at open,
                  // synced, and the journal retired
-  failed,        // a read, write, cut, sync or the retirement failed: the journal stays, and the
-                 // store must not be used (the next open rolls back again)
+  set_aside,     // a journal that does not belong to the files as they are (restored,
+                 // deleted, rebuilt): renamed, untouched, to a name of its own; nothing written
+  failed,        // a read, write, cut, sync, the retirement or the setting aside failed: the
+                 // journal stays, and the store must not be used (the next open tries again)
 };
 
 // Finishes the last run of the store named by `base` if it left a journal: completes a
 // committed run, or rolls back any other (a commit record whose run did not wholly reach the
 // files is cut from the journal, synced, before the first byte is written back, so a rollback
-// cut short is never taken for a complete run). The caller holds the store's three files
-// open (that is the lock) and has read nothing through them yet: the repair works on the
-// files directly. Repeating it after a crash anywhere in it gives the same.
-[[nodiscard]] RollbackResult journal_rollback(std::string_view base);
+// cut short is never taken for a complete run). A journal whose files are in no state its run
+// left or could have left them in (journal_fits_files) is never applied: it is set aside as
+// the first free name of set_aside_journal_name, given in `set_aside_as`. The caller holds
+// the store's three files open (that is the lock) and has read nothing through them yet: the
+// repair works on the files directly. Repeating it after a crash anywhere in it gives the
+// same.
+[[nodiscard]] RollbackResult journal_rollback(std::string_view base, std::string& set_aside_as);
+
+// The names a journal is set aside under: base + ".J01" to base + ".J99" (n from 1 to 99);
+// the first that does not exist is taken, and none is ever overwritten.
+inline constexpr int SET_ASIDE_NAMES = 99;
+std::string set_aside_journal_name(std::string_view base, int n);
 
 }  // namespace vx

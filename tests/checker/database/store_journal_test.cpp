@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "checker/database/journal_format.h"
 #include "checker/database/journal_ranges.h"
@@ -60,17 +61,22 @@ TEST_F(StoreJournal, WorkedExampleIsTheJournalOfOneInsertionIntoANewStore) {
   const StoreBytes closed = store_bytes();
   const Bytes journal = file("DUPE.JNL");
   EXPECT_EQ(journal, golden("dupe-jnl-one-insertion"));
-  EXPECT_EQ(journal.size(), 175u);
-
+  EXPECT_EQ(journal.size(), 236u);
 
   JournalContents contents;
   ASSERT_EQ(parse_journal(journal, contents), JournalParse::ok);
+  EXPECT_EQ(contents.version, 2);
   EXPECT_EQ(contents.lengths, (std::array<std::uint32_t, 3>{2, 4, 13}));
   ASSERT_EQ(contents.entries.size(), 2u);
   EXPECT_EQ(contents.entries[0], (JournalEntry{1, 0, at_open.ixx}));
   EXPECT_EQ(contents.entries[1], (JournalEntry{2, 0, at_open.izx}));
+  // What the close wrote over those originals: the new DUPE.IZX below its old length, the new
+  // slot 0; and the lengths after, DUPE.IZX replaced without a sync.
+  EXPECT_EQ(contents.written, (std::vector<JournalEntry>{{2, 0, Bytes(closed.izx.begin(), closed.izx.begin() + 13)},
+                                                         {1, 0, closed.ixx}}));
+  EXPECT_EQ(contents.later_lengths, (std::vector<JournalLengths>{{{13, 4, 21}, 0x04}}));
   ASSERT_TRUE(contents.committed);
-  EXPECT_EQ(contents.commit_at, 67u);
+  EXPECT_EQ(contents.commit_at, 128u);
   EXPECT_EQ(contents.commit.boot_id, kExampleBoot);
   EXPECT_EQ(contents.commit.lengths, (std::array<std::uint32_t, 3>{13, 4, 21}));
   auto crc = [](const Bytes& b) { return journal_crc(b.data(), b.size()); };
@@ -94,6 +100,90 @@ TEST_F(StoreJournal, WorkedExampleIsTheJournalOfOneInsertionIntoANewStore) {
   EXPECT_EQ(records_of(store_bytes()), records_of(at_open));
   EXPECT_EQ(store_bytes().ixx, at_open.ixx);
   EXPECT_EQ(store_bytes().izx, at_open.izx);
+}
+
+// The journal an earlier build left after the same run (the docs' frozen example): finished as
+// its own when the files are that run's, set aside when they are not.
+TEST_F(StoreJournal, AJournalOfAnEarlierBuildIsFinishedWhenItIsTheStoresAndSetAsideWhenNot) {
+  const Bytes earlier = golden("dupe-jnl1-one-insertion");
+  ASSERT_EQ(earlier.size(), 175u);
+  JournalContents contents;
+  ASSERT_EQ(parse_journal(earlier, contents), JournalParse::ok);
+  EXPECT_EQ(contents.version, 1);
+  EXPECT_TRUE(contents.written.empty());
+  ASSERT_TRUE(contents.committed);
+  EXPECT_EQ(contents.commit.boot_id, kExampleBoot);
+  // The files of that run: a new store, then (AAAAAAAA, 100), closed.
+  open();
+  close();
+  const StoreBytes at_open = store_bytes();
+  open();
+  insert(0xAAAAAAAAu, 100);
+  close();
+  const StoreBytes closed = store_bytes();
+  auto put_store = [&](const StoreBytes& files, const Bytes& journal) {
+    put_file("DUPE.IDX", files.idx);
+    put_file("DUPE.IXX", files.ixx);
+    put_file("DUPE.IZX", files.izx);
+    put_file("DUPE.JNL", journal);
+  };
+  // Its record, of an earlier boot, names what the files hold: kept.
+  put_store(closed, earlier);
+  open();
+  EXPECT_FALSE(exists("DUPE.JNL"));
+  EXPECT_TRUE(db_.notices.journal_set_aside.empty());
+  EXPECT_EQ(lookup(0xAAAAAAAAu), (std::vector<std::int32_t>{1, 100}));
+  close();
+  EXPECT_EQ(store_bytes().idx, closed.idx);
+  // The same, its record of this boot.
+  put_store(closed, with_boot_id(earlier, host_boot_id()));
+  open();
+  EXPECT_FALSE(exists("DUPE.JNL"));
+  EXPECT_EQ(lookup(0xAAAAAAAAu), (std::vector<std::int32_t>{1, 100}));
+  close();
+  // Without its record, whose run may have grown the files without bound, only files whose
+  // original bytes are all still there fit: the run stopped before it wrote any back (its
+  // record goes to the end of DUPE.IDX), rolled back to the new store...
+  StoreBytes appended = at_open;
+  appended.idx = closed.idx;
+  appended.idx[0] = at_open.idx[0];
+  appended.idx[1] = at_open.idx[1];
+  put_store(appended, without_commit(earlier));
+  open();
+  EXPECT_FALSE(exists("DUPE.JNL"));
+  EXPECT_TRUE(db_.notices.journal_set_aside.empty());
+  EXPECT_EQ(lookup(0xAAAAAAAAu), (std::vector<std::int32_t>{0}));
+  close();
+  EXPECT_EQ(records_of(store_bytes()), records_of(at_open));
+  EXPECT_EQ(store_bytes().izx, at_open.izx);
+  // ...while files that the run changed cannot be told from another store's: set aside, and
+  // the store taken as it is (here all of the run).
+  put_store(closed, without_commit(earlier));
+  open();
+  EXPECT_EQ(db_.notices.journal_set_aside, "C:\\DUPE.J01");
+  EXPECT_EQ(lookup(0xAAAAAAAAu), (std::vector<std::int32_t>{1, 100}));
+  close();
+  std::filesystem::remove(host("DUPE.J01"));
+  // Beside another store (of 51 keys), in another boot or this one, with its record or not:
+  // set aside, and the other store left as it is.
+  open();
+  for (std::uint32_t key = 1; key <= 51; ++key) insert(key, key);
+  close();
+  open();
+  close();
+  const StoreBytes other = store_bytes();
+  const Bytes journals[] = {earlier, with_boot_id(earlier, host_boot_id()), without_commit(earlier)};
+  for (std::size_t i = 0; i < std::size(journals); ++i) {
+    put_store(other, journals[i]);
+    open();
+    EXPECT_FALSE(exists("DUPE.JNL")) << i;
+    EXPECT_EQ(db_.notices.journal_set_aside, "C:\\DUPE.J0" + std::to_string(i + 1)) << i;
+    EXPECT_EQ(file("DUPE.J0" + std::to_string(i + 1)), journals[i]) << i;
+    EXPECT_EQ(lookup(51), (std::vector<std::int32_t>{1, 51})) << i;
+    close();
+    EXPECT_EQ(store_bytes().idx, other.idx) << i;
+    EXPECT_EQ(store_bytes().ixx, other.ixx) << i;
+  }
 }
 
 TEST_F(StoreJournal, JournalOfASmallRunIsSmallWhateverTheStoreHolds) {
@@ -363,8 +453,9 @@ TEST_F(StoreJournal, TheNextJournalIsWrittenOverTheRetiredOneAndEndsWithItsOwnEn
   JournalContents contents;
   ASSERT_EQ(parse_journal(journal, contents), JournalParse::ok);
   ASSERT_TRUE(contents.committed);
-  std::size_t length = JOURNAL_HEADER_BYTES;
+  std::size_t length = JOURNAL_HEADER_BYTES + JOURNAL_LENGTHS_BYTES * contents.later_lengths.size();
   for (const JournalEntry& entry : contents.entries) length += JOURNAL_ENTRY_OVERHEAD + entry.bytes.size();
+  for (const JournalEntry& entry : contents.written) length += JOURNAL_ENTRY_OVERHEAD + entry.bytes.size();
   EXPECT_EQ(length, contents.commit_at);   // the record right behind the last entry, and ending it
   put_file("DUPE.JNL", without_commit(journal));
   open();   // rolls back
