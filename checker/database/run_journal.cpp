@@ -40,12 +40,17 @@ bool close_open_entry(RunJournal& journal) {
 
 // Keeps the original bytes of [begin, end) of `file` in the pending buffer, as a new entry
 // or as more of the open last one when it continues it (directory entries are often changed
-// side by side). The bytes are read straight into the buffer.
+// side by side). The bytes are read first: a read may load a block past the stream's memory
+// limit, and the write-back that forces runs the hook, which writes and empties the pending
+// buffer; no entry may be half made then.
 bool keep_original(DupeDatabase& db, RunJournal& journal, JournalFile file, std::int64_t begin,
                    std::int64_t end) {
   const int id = static_cast<int>(file);
   GrowingBuffer& out = journal.pending;
   const std::size_t n = static_cast<std::size_t>(end - begin);
+  std::vector<std::uint8_t>& original = journal.original;
+  original.resize(n);
+  if (!read_at(store_stream(db, file), begin, original.data(), n)) return false;
   const bool continues = journal.open_entry != RunJournal::kNoEntry && journal.open_file == id &&
                          journal.open_end == begin;
   if (!continues) {
@@ -58,12 +63,7 @@ bool keep_original(DupeDatabase& db, RunJournal& journal, JournalFile file, std:
     put_u32(head + 1, static_cast<std::uint32_t>(begin));
     put_u32(head + 5, 0);   // the length, known once the entry is closed
   }
-  const std::size_t at = out.size();
-  std::uint8_t* bytes = out.grow(n);
-  if (bytes == nullptr || !read_at(store_stream(db, file), begin, bytes, n)) {
-    out.shrink(at);
-    return false;
-  }
+  if (!out.append(original.data(), n)) return false;
   journal.open_end = end;
   journal.journaled[id].add(begin, end);
   journal.originals[id].add(begin, end);
@@ -324,6 +324,7 @@ void journal_attach_stream(DupeDatabase& db, JournalFile file) {
   DupeDatabase* store = &db;
   HeldChanges policy;
   policy.before_write_back = [store] { return journal_write_pending(*store); };
+  policy.memory_limit = journal->held_memory_limit;
   journal->held[static_cast<int>(file)] = store_stream(db, file).hold_changes(std::move(policy));
   journal->replacing[static_cast<int>(file)] = -1;   // the new file is in place now
 }

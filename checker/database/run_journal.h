@@ -78,6 +78,7 @@ struct RunJournal {
   int open_file = 0;                   // its file
   std::int64_t open_end = 0;           // where its range ends
   std::vector<JournalRanges::Range> pieces;   // scratch of journal_before_change, kept for its capacity
+  std::vector<std::uint8_t> original;          // scratch of the original bytes being kept
   // Written bytes and lengths entries not yet in the journal; they go before `pending`.
   GrowingBuffer noted;
   // What is noted already, so that a write-back notes only what changed since: each piece of
@@ -102,6 +103,9 @@ struct RunJournal {
   std::array<std::int64_t, JOURNAL_FILES> replacing{-1, -1, -1};
   // Per file: every page the run wrote (beyond the length at open too), for the commit record.
   std::array<WrittenPages, JOURNAL_FILES> written;
+  // The memory each held stream of the store may keep: a run whose changes pass it writes
+  // some back before its close (tests make it small to see that happen).
+  std::size_t held_memory_limit = HeldChanges{}.memory_limit;
   std::string name;                    // base + ".JNL"
   FileStream stream;                   // DUPE.JNL while started
 };

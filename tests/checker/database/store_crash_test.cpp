@@ -173,6 +173,42 @@ TEST_F(StoreCrash, StopAtEveryChangeOfARunWithSplitsAndDoublings) {
   EXPECT_FALSE(exists("DUPE.JNL"));
 }
 
+TEST_F(StoreCrash, StopAtChangesOfARunWhoseStreamsWriteBackAsTheyGo) {
+  // Streams that may hold only a few blocks write changes back long before the close, the
+  // same blocks again and again: the files then hold, where the run stopped, bytes of a
+  // write-back that later ones changed further. The journal notes each before it reaches a
+  // file, so the next open still rolls the run back, never taking the files for another
+  // store's.
+  insert_range(1, 1500);
+  insert_range(1, 0);
+  const StoreBytes clean = store_bytes();
+  ASSERT_GT(clean.idx.size(), 3u * 4096);
+  auto small_run = [] {
+    DupeDatabase db;
+    db.journal->held_memory_limit = 2 * 4096;
+    if (dupe_db_open("C:\\DUPE", db, 'w') != 0) _exit(3);
+    for (std::uint32_t key = 1501; key <= 1700; ++key) dupe_db_insert(db, key * 0x9E3779B1u, key);
+    for (std::uint32_t key = 1; key <= 1500; key += 7) dupe_db_insert(db, key * 0x9E3779B1u, key + 1);
+    dupe_db_close(db);
+  };
+  const long total = count_changes(small_run);
+  JournalContents journal;
+  ASSERT_EQ(parse_journal(file("DUPE.JNL"), journal), JournalParse::ok);
+  ASSERT_GT(journal.later_lengths.size(), 10u) << "the run wrote back many times";
+  for (long n = 1; n <= total; n += std::max<long>(1, total / 60)) {
+    put_file("DUPE.IDX", clean.idx);
+    put_file("DUPE.IXX", clean.ixx);
+    put_file("DUPE.IZX", clean.izx);
+    std::filesystem::remove(host("DUPE.JNL"));
+    const std::string where = "stopped at change " + std::to_string(n) + " of " + std::to_string(total);
+    ASSERT_EQ(run_child(n, small_run), kStopped) << where;
+    expect_recovered(*this, db_, 1500, 1700, where);
+    EXPECT_FALSE(exists("DUPE.J01")) << where;
+    EXPECT_EQ(records_of(store_bytes()), records_of(clean)) << where;
+    EXPECT_EQ(store_bytes().ixx, clean.ixx) << where;
+  }
+}
+
 TEST_F(StoreCrash, StopDuringTheRepairItself) {
   // A run stopped half-way leaves DUPE.JNL; the open that repairs is stopped too, at each of
   // its changes; a later open still repairs.
