@@ -87,9 +87,11 @@ int run_job(RunState& run, DearchiveFn dearchive) {
     return report_run_error(run, ERR_WORKDIR_CLEAR, run.work_dir, leftover.note);
   }
   draw_run_frame(con);
-  if (dupe_db_open(run.db_base, run.database, 'w') != 0) {
-    return report_run_error(run, ERR_DATABASE);
-  }
+  const int opened = dupe_db_open(run.db_base, run.database, 'w');
+  // The store knows nothing of the log; what its open found is told here.
+  if (!run.database.notices.journal_set_aside.empty())
+    run.log.write(log_journal_set_aside(run.database.notices.journal_set_aside));
+  if (opened != 0) return report_run_error(run, ERR_DATABASE);
   run.counters = ScanCounters{};
   draw_run_labels(con);
 

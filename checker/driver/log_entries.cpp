@@ -89,6 +89,10 @@ std::string log_dearchive_failed(std::string_view reason, std::string_view path)
   return "\r\nNot dearchived, " + std::string(reason) + ": " + printable_name(path);
 }
 
+std::string log_journal_set_aside(std::string_view name) {
+  return "\r\nJournal set aside, it does not belong to the store: " + printable_name(name);
+}
+
 std::string log_path_too_long(std::string_view path) {
   return "\r\nPath too long: " + printable_name(path);
 }

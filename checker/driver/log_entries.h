@@ -33,6 +33,9 @@ std::string log_not_dearchived(std::string_view path);
 // An archive whose dearchiving gave nothing to count, and why (checker/scan/dearchive_reason.h).
 std::string log_dearchive_failed(std::string_view reason, std::string_view path);
 std::string log_path_too_long(std::string_view path);
+// The store's open set its journal aside under `name`: the journal was not of the store's
+// files as they are (checker/database/dupe_db.h, StoreNotices).
+std::string log_journal_set_aside(std::string_view name);
 std::string log_totals(const ScanCounters& c);
 std::string log_exiting(const DosDateTime& t);
 

@@ -309,5 +309,42 @@ TEST_F(CheckerRun, NoLogForUploadsWithoutLogUploads) {
   EXPECT_FALSE(exists("C:\\VEXTREL\\VEXTREL.LOG"));
 }
 
+// The store deleted to be rebuilt, its journal left behind: the next run sets the journal
+// aside (never applied to the new store), says so once in its log, and checks against the
+// store it makes anew; with no log open, only the setting aside.
+TEST_F(CheckerRun, AJournalLeftBesideADeletedStoreIsSetAsideAndLoggedOnce) {
+  write_file("C:\\FILES\\KNOWN.TXT", "a file the board carries");
+  ASSERT_EQ(run({"C:\\FILES"}), 0);
+  ASSERT_TRUE(exists("C:\\VEXTREL\\DUPE.JNL"));   // the clean close's journal, with its record
+  const std::string journal = read_file("C:\\VEXTREL\\DUPE.JNL");
+  for (const char* name : {"DUPE.IDX", "DUPE.IXX", "DUPE.IZX"})
+    std::filesystem::remove(host_path(std::string("C:\\VEXTREL\\") + name));
+  std::filesystem::remove(host_path("C:\\VEXTREL\\VEXTREL.LOG"));
+  write_file("C:\\PCB\\UPLOAD\\KNOWN.TXT", "a file the board carries");
+  EXPECT_EQ(run({"-aC:\\PCB\\UPLOAD\\KNOWN.TXT"}), 0);
+  EXPECT_EQ(read_file("C:\\VEXTREL\\DUPE.J01"), journal);
+  EXPECT_EQ(read_file("C:\\NODE1\\VEXTREL.RES"), "Passed\r\n1\r\n0\r\n0\r\n0\r\n");   // a new store
+  EXPECT_EQ(run({"-aC:\\PCB\\UPLOAD\\KNOWN.TXT"}), 2);   // stored by the run before: known
+  const std::string log = log_text();
+  const std::string line = "\nJournal set aside, it does not belong to the store: C:\\VEXTREL\\DUPE.J01";
+  const std::size_t at = log.find(line);
+  EXPECT_NE(at, std::string::npos) << log;
+  EXPECT_EQ(log.find("Journal set aside", at + line.size()), std::string::npos) << log;
+  EXPECT_FALSE(exists("C:\\VEXTREL\\DUPE.J02"));
+
+  write_file("C:\\PCB\\UPLOAD\\NEW.TXT", "a file the board does not carry yet");
+  EXPECT_EQ(run({"-aC:\\PCB\\UPLOAD\\NEW.TXT"}), 0);   // stores it: a journal stands again
+  ASSERT_TRUE(exists("C:\\VEXTREL\\DUPE.JNL"));
+  write_file("C:\\VEXTREL\\MORVAINE.INI",
+             "[Vextrel]\r\nVersion=Vextrel 1.0\r\nLogUploads=No\r\nPercentALL=80\r\nPercentEXE=75\r\n");
+  std::filesystem::remove(host_path("C:\\VEXTREL\\VEXTREL.LOG"));
+  for (const char* name : {"DUPE.IDX", "DUPE.IXX", "DUPE.IZX"})
+    std::filesystem::remove(host_path(std::string("C:\\VEXTREL\\") + name));
+  EXPECT_EQ(run({"-aC:\\PCB\\UPLOAD\\KNOWN.TXT"}), 0);
+  EXPECT_TRUE(exists("C:\\VEXTREL\\DUPE.J02"));
+  EXPECT_EQ(read_file("C:\\VEXTREL\\DUPE.J01"), journal) << "an earlier one is never overwritten";
+  EXPECT_FALSE(exists("C:\\VEXTREL\\VEXTREL.LOG"));
+}
+
 }  // namespace
 }  // namespace vx::test

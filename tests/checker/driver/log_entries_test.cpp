@@ -30,6 +30,8 @@ TEST(LogEntries, EveryEntryHasItsLiteral) {
       {log_dupe("C:\\X.TXT"), "\r\nDupe: C:\\X.TXT"},
       {log_dupe_in_zip("C:\\X.ZIP", "README.TXT"), "\r\nDupe: C:\\X.ZIP -> README.TXT"},
       {log_lookup_failure(), "\r\nDatabase read access timeout"},
+      {log_journal_set_aside("C:\\VEXTREL\\DUPE.J01"),
+       "\r\nJournal set aside, it does not belong to the store: C:\\VEXTREL\\DUPE.J01"},
       {log_totals(c), "\r\nProcessed: 12  Dupes: 1 Exes: 2 Dupes: 0"},
       {log_exiting(kMorning), "\r\n(3-7-1996 9:05:02) Exiting"},
   };
