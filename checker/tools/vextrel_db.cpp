@@ -21,7 +21,10 @@
 // is complete (the next open only makes it durable), and the store is checked as usual. With
 // one of an earlier boot, the tool compares the record with the files as the next open will:
 // all there, the store is checked as usual; not, verify reports it broken (the next open
-// rolls that run back). Without a record the last run never closed: verify reports it.
+// rolls that run back). Without a record the last run never closed: verify reports it. A
+// journal that does not belong to the files as they are (restored, deleted, rebuilt since)
+// is reported as one the next open sets aside, and the store is checked as usual; so is
+// every journal an open set aside before (DUPE.J01 to DUPE.J99).
 
 #include <algorithm>
 #include <cstdint>
@@ -34,10 +37,12 @@
 #include "checker/database/dupe_db.h"
 #include "checker/database/dupe_header.h"
 #include "checker/database/free_list_io.h"
+#include "checker/database/journal_fit.h"
 #include "checker/database/run_journal.h"
 #include "checker/database/run_snapshot.h"
 #include "checker/database/store_check.h"
 #include "checker/database/store_file.h"
+#include "checker/database/store_io.h"
 #include "platform/boot_id.h"
 #include "checker/tools/db_check.h"
 #include "platform/drive_setup.h"
@@ -129,7 +134,14 @@ void print_stats(const StoreBytes& bytes, std::int64_t izx_length, const StoreFa
 }
 
 // What the journal beside the store says about the last run.
-enum class LastRun { closed, committed_here, committed_before, cut_short };
+enum class LastRun {
+  closed,             // no journal
+  committed_here,     // complete, in this boot
+  committed_before,   // complete, of an earlier boot, and all of it in the files
+  torn,               // complete, of an earlier boot, but not all of it reached the files
+  cut_short,          // never closed
+  foreign,            // not of the files as they are
+};
 
 bool read_journal_bytes(const std::string& name, std::vector<std::uint8_t>& bytes) {
   FileStream in;
@@ -138,29 +150,31 @@ bool read_journal_bytes(const std::string& name, std::vector<std::uint8_t>& byte
   return in.close() == DosError::ok && ok;
 }
 
-LastRun last_run(const std::string& base, JournalContents& journal) {
+// As the checker's next open will judge it (checker/database/journal_fit.h), reading only
+// what that open reads of the files.
+LastRun last_run(const std::string& base, DupeDatabase& db, JournalContents& journal) {
   const std::string name = journal_name(base);
   if (!file_exists(name)) return LastRun::closed;
   std::vector<std::uint8_t> bytes;
-  if (!read_journal_bytes(name, bytes) || parse_journal(bytes, journal) != JournalParse::ok ||
-      !journal.committed)
+  if (!read_journal_bytes(name, bytes) || parse_journal(bytes, journal) != JournalParse::ok)
     return LastRun::cut_short;
-  const std::string boot = host_boot_id();
-  return !boot.empty() && boot == journal.commit.boot_id ? LastRun::committed_here : LastRun::committed_before;
-}
-
-// Whether the files hold every byte of the committed run, as the next open will check it.
-CommitCheck committed_run_in(const JournalContents& journal, const StoreBytes& bytes) {
-  const std::vector<std::uint8_t>* files[3] = {&bytes.idx, &bytes.ixx, &bytes.izx};
-  const std::array<std::int64_t, COMMIT_FILES> lengths{static_cast<std::int64_t>(bytes.idx.size()),
-                                                       static_cast<std::int64_t>(bytes.ixx.size()),
-                                                       static_cast<std::int64_t>(bytes.izx.size())};
-  return check_commit(journal.commit, lengths, [&](int file, std::int64_t offset, std::uint8_t* out, std::size_t n) {
-    const std::vector<std::uint8_t>& content = *files[file];
-    if (offset < 0 || static_cast<std::uint64_t>(offset) + n > content.size()) return false;
-    std::copy_n(content.begin() + offset, n, out);
-    return true;
-  });
+  FileStream* streams[3] = {&db.idx_file, &db.ixx_file, &db.izx_file};
+  std::array<std::int64_t, JOURNAL_FILES> lengths{};
+  for (int i = 0; i < JOURNAL_FILES; ++i) lengths[i] = streams[i]->size();
+  const CommitReader read = [&](int file, std::int64_t offset, std::uint8_t* out, std::size_t n) {
+    return read_at(*streams[file], offset, out, n);
+  };
+  if (journal.committed) {
+    bool whole = true;
+    for (int i = 0; i < JOURNAL_FILES; ++i) whole = whole && lengths[i] == std::int64_t{journal.commit.lengths[i]};
+    const std::string boot = host_boot_id();
+    if (!boot.empty() && boot == journal.commit.boot_id) return whole ? LastRun::committed_here : LastRun::foreign;
+    if (whole && check_commit(journal.commit, lengths, read) == CommitCheck::intact) return LastRun::committed_before;
+  }
+  // Rolled back by the next open if the files fit the journal; set aside if not. A file that
+  // cannot be read is taken as fitting: the tool then reports the store as not closed.
+  if (journal_fits_files(journal, lengths, read) == JournalFit::foreign) return LastRun::foreign;
+  return journal.committed ? LastRun::torn : LastRun::cut_short;
 }
 
 int run(std::string_view command, const std::string& base, const std::vector<std::string>& rest) {
@@ -171,16 +185,31 @@ int run(std::string_view command, const std::string& base, const std::vector<std
   // next open undoes. The tool reports it and looks at the files as they are; it never
   // repairs.
   JournalContents contents;
-  const LastRun last = last_run(base, contents);
+  const LastRun last = last_run(base, db, contents);
   const bool journal = last == LastRun::cut_short;
   const bool saved = file_exists(saved_store_name(base));
+  for (int n = 1; n <= SET_ASIDE_NAMES; ++n) {
+    const std::string aside = set_aside_journal_name(base, n);
+    if (file_exists(aside))
+      std::fprintf(stderr,
+                   "vextrel-db: %s is a journal that a checker's open set aside: it did not belong to "
+                   "the store, and nothing of it was applied\n",
+                   aside.c_str());
+  }
+  if (last == LastRun::foreign) {
+    std::fprintf(stderr,
+                 "vextrel-db: %s.JNL does not belong to the store as it is (restored, deleted or "
+                 "rebuilt since its run): the checker's next open sets it aside, untouched, and "
+                 "uses the store as it is\n",
+                 base.c_str());
+  }
   if (last == LastRun::committed_here) {
     std::fprintf(stderr,
                  "vextrel-db: the last run is complete (%s.JNL holds its commit record); the "
                  "checker's next open makes it durable and retires the journal\n",
                  base.c_str());
   }
-  if (last == LastRun::committed_before) {
+  if (last == LastRun::committed_before || last == LastRun::torn) {
     std::fprintf(stderr,
                  "vextrel-db: the last run committed before the machine restarted (%s.JNL); the "
                  "checker's next open checks that all of it reached the disk, and rolls it back "
@@ -217,8 +246,7 @@ int run(std::string_view command, const std::string& base, const std::vector<std
   }
   // A run of an earlier boot that did not wholly reach the disk is rolled back by the next
   // open: the files as they are are no store to judge.
-  if (command == "verify" && last == LastRun::committed_before &&
-      committed_run_in(contents, bytes) != CommitCheck::intact) {
+  if (command == "verify" && last == LastRun::torn) {
     std::printf("broken: the last run's writes did not all reach the disk; the checker's next "
                 "open rolls that run back\n");
     return 1;

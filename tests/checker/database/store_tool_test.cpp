@@ -201,6 +201,38 @@ TEST_F(StoreTool, LongControlFileIsReadOnlyAsFarAsItsListCanReach) {
   EXPECT_NE(run.out.find(": not inside DUPE.IDX"), std::string::npos) << run.out;
 }
 
+TEST_F(StoreTool, AJournalOfOtherFilesIsReportedAsOneTheNextOpenSetsAsideAndNeverApplied) {
+  make_store();
+  const StoreBytes backup = store_bytes();
+  open();
+  for (std::uint32_t key = 1000; key <= 1100; ++key) insert(key, key);
+  close();
+  const Bytes journal = file("DUPE.JNL");
+  // The backup restored over the store: the journal of the last run is not of these files.
+  put_file("DUPE.IDX", backup.idx);
+  put_file("DUPE.IXX", backup.ixx);
+  put_file("DUPE.IZX", backup.izx);
+  // verify reports the journal in one line, and passes on the store as it is.
+  auto verify_says = [&](const std::string& line) {
+    const ToolRun run = tool("verify 'C:\\DUPE'");
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.out, "vextrel-db: " + line + "\nok: 51 keys, 52 signatures in 2 buckets, global depth 1\n");
+  };
+  verify_says("C:\\DUPE.JNL does not belong to the store as it is (restored, deleted or rebuilt since its run): "
+              "the checker's next open sets it aside, untouched, and uses the store as it is");
+  EXPECT_EQ(file("DUPE.JNL"), journal);
+  EXPECT_EQ(store_bytes().idx, backup.idx);
+  EXPECT_EQ(store_bytes().ixx, backup.ixx);
+  EXPECT_EQ(store_bytes().izx, backup.izx);
+  // The checker's open sets it aside; the tool names it from then on.
+  open();
+  EXPECT_EQ(db_.notices.journal_set_aside, "C:\\DUPE.J01");
+  close();
+  verify_says("C:\\DUPE.J01 is a journal that a checker's open set aside: it did not belong to the store, and "
+              "nothing of it was applied");
+  EXPECT_EQ(file("DUPE.J01"), journal);
+}
+
 TEST_F(StoreTool, SavingOfAnEarlierBuildIsReported) {
   make_store();
   put_file("DUPE.SAV", Bytes(40, 0));
