@@ -324,6 +324,39 @@ TEST_F(StorePowerCut, InTheCloseOfADoublingAndAgainInTheOpenOfTheNextBoot) {
   prepare_runs_on_a_store();
   cut_the_recovery_too(3);
 }
+TEST_F(StorePowerCut, ARestoredBackupIsNeverWrittenByTheJournalWhereverTheOpenIsCut) {
+  // The store after the first run restored over the store of the fifth, whose journal stays:
+  // the next open sets the journal aside (a rename that never replaces a file, and a sync of
+  // the directory) and takes the backup as it is. Cut at each change of that open and its
+  // close: after the reboot the store is the backup, the journal was never applied, and it is
+  // set aside (under a second name too, when the cut came between the new name and the
+  // removal of the old one), never changed.
+  prepare_runs_on_a_store();
+  const Bytes journal = file("DUPE.JNL");
+  const StoreBytes& backup = states_[1];
+  put_file("DUPE.IDX", backup.idx);
+  put_file("DUPE.IXX", backup.ixx);
+  put_file("DUPE.IZX", backup.izx);
+  const std::map<std::string, Bytes> restored = directory_files();
+  const long total = recovery_changes();
+  ASSERT_GT(total, 2);
+  int twice = 0;
+  for (long m = 1; m <= total + 1; ++m) {
+    for (std::uint32_t pick : {kKeepNothing, kKeepEverything, static_cast<std::uint32_t>(100 + m)}) {
+      put_directory(restored);
+      const std::string where = "open cut before its change " + std::to_string(m) + " of " + std::to_string(total) +
+                                ", pick " + std::to_string(pick);
+      ASSERT_EQ(recover_and_cut(m, pick), kPowerCutStatus) << where;
+      ASSERT_EQ(reboot_and_check({1}, where), 1);
+      EXPECT_EQ(file("DUPE.J01"), journal) << where;
+      EXPECT_TRUE(!exists("DUPE.J02") || file("DUPE.J02") == journal) << where;
+      EXPECT_FALSE(exists("DUPE.J03")) << where;
+      twice += exists("DUPE.J02");
+    }
+  }
+  EXPECT_GT(twice, 0) << "a cut kept the new name and the old one";
+}
+
 TEST_F(StorePowerCut, AnywhereInTheRunThatCreatesTheStore) {
   // From the first change of the first run ever (the store's creation, committed on its own)
   // through its close and the next open: after the reboot the store is the first run's, or a
