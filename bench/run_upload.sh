@@ -3,9 +3,11 @@
 # 10,000 members, a fifth of them already known, into a store that holds a million
 # signatures, against `unzip -l` of the same archive, in the same hyperfine run. Every
 # checker run starts from a fresh copy of the primed store, so each does the same work. The
-# copy goes over the store files only: the journal DUPE.JNL that the run before left with its
-# commit record stays, so each timed run also finishes the run before it (syncs the store and
-# retires that journal), as a board's next upload does.
+# copy takes the journal DUPE.JNL that the run which primed the store left with its commit
+# record along with the store's files, so each timed run also finishes the run before it
+# (syncs the store and retires that journal), as a board's next upload does. (The journal of
+# the timed run before belongs to the files that run left, not to the copy: an open would set
+# it aside.)
 # Usage: run_upload.sh BUILD_DIR [MEMBERS] [RUNS]
 source "$(dirname "$0")/run_lib.bash"
 build="${1:?usage: run_upload.sh BUILD_DIR [MEMBERS] [RUNS]}"
@@ -15,9 +17,10 @@ runs=${3:-30}
 run_install "$build"
 zip="$W/PCB/UPLOAD/UPLOAD.ZIP"
 "$GEN" upload "$zip" "$W/STORE" "$members"
+[ -e "$W/STORE/DUPE.JNL" ] || run_bench_fail "the primed store left no journal"
 # The copy is then written out (sync): a board's store is not 10 MB of unwritten pages when an
 # upload arrives, and the checker's first fsync would otherwise pay for writing the copy.
-fresh_store="cp $W/STORE/DUPE.IDX $W/STORE/DUPE.IXX $W/STORE/DUPE.IZX $W/VEXTREL/ && rm -f $W/VEXTREL/VEXTREL.LOG $W/NODE1/VEXTREL.RES && sync"
+fresh_store="cp $W/STORE/DUPE.IDX $W/STORE/DUPE.IXX $W/STORE/DUPE.IZX $W/STORE/DUPE.JNL $W/VEXTREL/ && rm -f $W/VEXTREL/VEXTREL.LOG $W/NODE1/VEXTREL.RES && sync"
 
 # The run must check every member: a fifth known, the verdict "Passed".
 # Members 3 and 5 of every ten are programs; every fifth member, so half the programs, known.
@@ -39,6 +42,8 @@ hyperfine --style basic --warmup 3 --runs "$runs" --export-csv "$W/upload.csv" \
   --prepare "$fresh_store" \
   -n checker "$W/VEXTREL/VEXTREL '-aC:\\PCB\\UPLOAD\\UPLOAD.ZIP' 'C:\\~DUP1' </dev/null >/dev/null" \
   -n unzip "unzip -l $zip >/dev/null"
+
+[ ! -e "$W/VEXTREL/DUPE.J01" ] || run_bench_fail "a run set the journal aside: the copy is not the store it finishes"
 
 checker=$(run_median "$W/upload.csv" checker)
 unzip=$(run_median "$W/upload.csv" unzip)
