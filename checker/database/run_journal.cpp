@@ -7,6 +7,7 @@
 #include "checker/database/dupe_db.h"
 #include "checker/database/little_endian.h"
 #include "checker/database/store_io.h"
+#include "checker/scan/crc32.h"
 #include "platform/direct_file.h"
 #include "platform/file_ops.h"
 
@@ -71,11 +72,8 @@ bool keep_original(DupeDatabase& db, RunJournal& journal, JournalFile file, std:
 }
 
 // Notes `n` bytes that a write is about to leave at `offset` of `file`, over bytes whose
-// originals are kept, unless that very piece is noted already. false when the buffer cannot
-// grow.
+// originals are kept. false when the buffer cannot grow.
 bool note_piece(RunJournal& journal, int file, std::int64_t offset, const std::uint8_t* bytes, std::size_t n) {
-  const RunJournal::NotedPiece piece{offset, static_cast<std::uint32_t>(n), journal_crc(bytes, n)};
-  if (journal.noted_pieces[file].contains(piece)) return true;
   std::uint8_t* out = journal.noted.grow(JOURNAL_ENTRY_OVERHEAD + n);
   if (out == nullptr) return false;
   out[0] = static_cast<std::uint8_t>(JOURNAL_KIND_WRITTEN + file);
@@ -83,7 +81,6 @@ bool note_piece(RunJournal& journal, int file, std::int64_t offset, const std::u
   put_u32(out + 5, static_cast<std::uint32_t>(n));
   std::copy_n(bytes, n, out + 9);
   put_u32(out + 9 + n, journal_crc(out, 9 + n));
-  journal.noted_pieces[file].insert(piece);
   return true;
 }
 
@@ -98,29 +95,31 @@ bool note_lengths(RunJournal& journal, const JournalLengths& lengths) {
   return true;
 }
 
-// Notes what every held change of the three streams will leave over bytes whose originals are
-// kept, and the lengths the files will then have: before any of them is written back, so that
-// whatever part of a write-back reaches the disk, the journal already names it. Only pieces
-// that changed since they were last noted are added.
+// Notes what the held changes of the streams changed since they were last noted will leave
+// over bytes whose originals are kept, and the lengths the files will then have: before any
+// of them is written back, so that whatever part of a write-back reaches the disk, the
+// journal already names it. A stream not changed since holds no byte that is not noted.
 bool note_writes(DupeDatabase& db, RunJournal& journal) {
   bool ok = true;
   JournalLengths lengths;
   lengths.unsynced = journal.unsynced;
   for (int f = 0; f < JOURNAL_FILES; ++f) {
     const std::int64_t open_length = journal.open_length[f];
-    const JournalRanges& originals = journal.originals[f];
-    const std::int64_t length = store_stream(db, static_cast<JournalFile>(f))
-                                    .held_changes([&](std::int64_t offset, const unsigned char* bytes, std::size_t n) {
-                                      const std::int64_t end = std::min(offset + static_cast<std::int64_t>(n), open_length);
-                                      originals.for_each_marked(offset, end, [&](std::int64_t from, std::int64_t to) {
-                                        ok = ok && note_piece(journal, f, from, bytes + (from - offset),
-                                                              static_cast<std::size_t>(to - from));
-                                      });
-                                    });
-    const std::int64_t known = journal.replacing[f] >= 0 ? journal.replacing[f]
-                               : length >= 0                ? length
-                                                            : open_length;
-    lengths.lengths[f] = static_cast<std::uint32_t>(std::clamp<std::int64_t>(known, 0, UINT32_MAX));
+    std::int64_t length = journal.lengths_noted ? std::int64_t{journal.last_lengths.lengths[f]} : open_length;
+    if (journal.unnoted[f]) {
+      const JournalRanges& originals = journal.originals[f];
+      const std::int64_t held = store_stream(db, static_cast<JournalFile>(f))
+                   .held_changes([&](std::int64_t offset, const unsigned char* bytes, std::size_t n) {
+                     const std::int64_t end = std::min(offset + static_cast<std::int64_t>(n), open_length);
+                     originals.for_each_marked(offset, end, [&](std::int64_t from, std::int64_t to) {
+                       ok = ok && note_piece(journal, f, from, bytes + (from - offset), static_cast<std::size_t>(to - from));
+                     });
+                   });
+      if (held >= 0) length = held;   // a stream closed for its replace holds nothing
+      journal.unnoted[f] = false;
+    }
+    if (journal.replacing[f] >= 0) length = journal.replacing[f];
+    lengths.lengths[f] = static_cast<std::uint32_t>(std::clamp<std::int64_t>(length, 0, UINT32_MAX));
   }
   return ok && note_lengths(journal, lengths);
 }
@@ -294,6 +293,10 @@ bool journal_keep_whole(DupeDatabase& db, JournalFile file) {
   return keep_whole(db, file) && journal_write_pending(db);
 }
 
+void journal_stream_changed(DupeDatabase& db, JournalFile file) {
+  db.journal->unnoted[static_cast<int>(file)] = true;
+}
+
 bool journal_before_replace(DupeDatabase& db, JournalFile file, std::int64_t length,
                             const ReplacementReader& read, bool synced) {
   RunJournal& journal = *db.journal;
@@ -301,18 +304,32 @@ bool journal_before_replace(DupeDatabase& db, JournalFile file, std::int64_t len
   const int id = static_cast<int>(file);
   const std::int64_t open_length = journal.open_length[id];
   if (!keep_whole(db, file)) return false;
-  // The new file over all of the old one's originals, in pieces of a fixed size, so that the
-  // same replacement noted twice gives the same pieces.
+  // The new file over all of the old one's originals, in pieces of a fixed size; a
+  // replacement noted already (the close notes its DUPE.IZX before the first write-back) adds
+  // nothing.
   constexpr std::int64_t kPiece = std::int64_t{1} << 16;
-  std::vector<std::uint8_t> buffer;
   const std::int64_t covered = std::min(length, open_length);
-  for (std::int64_t at = 0; at < covered; at += kPiece) {
-    const auto n = static_cast<std::size_t>(std::min(kPiece, covered - at));
-    buffer.resize(n);
-    if (!read(at, buffer.data(), n) || !note_piece(journal, id, at, buffer.data(), n)) {
-      journal.broken = true;
-      return false;
+  std::vector<std::uint8_t> buffer;
+  auto each_piece = [&](auto&& use) {
+    for (std::int64_t at = 0; at < covered; at += kPiece) {
+      const auto n = static_cast<std::size_t>(std::min(kPiece, covered - at));
+      buffer.resize(n);
+      if (!read(at, buffer.data(), n) || !use(at, n)) return false;
     }
+    return true;
+  };
+  RunJournal::NotedReplacement replacement{length, kCrc32Start, synced};
+  bool ok = each_piece([&](std::int64_t, std::size_t n) {
+    replacement.crc = crc32_update(buffer.data(), n, replacement.crc);
+    return true;
+  });
+  if (ok && !(journal.noted_replacement[id] == replacement)) {
+    ok = each_piece([&](std::int64_t at, std::size_t n) { return note_piece(journal, id, at, buffer.data(), n); });
+    journal.noted_replacement[id] = replacement;
+  }
+  if (!ok) {
+    journal.broken = true;
+    return false;
   }
   journal.replacing[id] = length;
   if (!synced) journal.unsynced |= static_cast<std::uint8_t>(1u << id);
@@ -363,7 +380,8 @@ void journal_end_run(DupeDatabase& db) {
   for (JournalRanges& ranges : journal.journaled) ranges.reset(0);
   for (JournalRanges& ranges : journal.originals) ranges.reset(0);
   for (WrittenPages& pages : journal.written) pages.reset();
-  for (auto& pieces : journal.noted_pieces) pieces.clear();
+  journal.unnoted = {};
+  journal.noted_replacement = {};
   journal.pending.clear();
   journal.noted.clear();
   journal.lengths_noted = false;

@@ -36,7 +36,6 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "checker/database/journal_format.h"
@@ -81,21 +80,18 @@ struct RunJournal {
   std::vector<std::uint8_t> original;          // scratch of the original bytes being kept
   // Written bytes and lengths entries not yet in the journal; they go before `pending`.
   GrowingBuffer noted;
-  // What is noted already, so that a write-back notes only what changed since: each piece of
-  // written bytes by its place, length and CRC, and the last lengths entry.
-  struct NotedPiece {
-    std::int64_t offset = 0;
-    std::uint32_t length = 0;
+  // Per file: its stream holds changes made since its held changes were last noted (set
+  // around every write of the run), so a write-back notes only the streams that changed.
+  std::array<bool, JOURNAL_FILES> unnoted{};
+  // Per file: the last replacement noted (its length, CRC-32 and whether synced), so that
+  // the same replacement noted again adds nothing.
+  struct NotedReplacement {
+    std::int64_t length = -1;
     std::uint32_t crc = 0;
-    friend bool operator==(const NotedPiece&, const NotedPiece&) = default;
+    bool synced = false;
+    friend bool operator==(const NotedReplacement&, const NotedReplacement&) = default;
   };
-  struct NotedPieceHash {
-    std::size_t operator()(const NotedPiece& p) const {
-      return std::hash<std::uint64_t>{}(static_cast<std::uint64_t>(p.offset) * 0x9E3779B97F4A7C15ull ^
-                                        (std::uint64_t{p.length} << 32 | p.crc));
-    }
-  };
-  std::array<std::unordered_set<NotedPiece, NotedPieceHash>, JOURNAL_FILES> noted_pieces;
+  std::array<NotedReplacement, JOURNAL_FILES> noted_replacement{};
   JournalLengths last_lengths;
   bool lengths_noted = false;
   std::uint8_t unsynced = 0;   // bit f: file f replaced (or about to be) without a sync
@@ -135,11 +131,15 @@ void journal_skip_free_space(DupeDatabase& db);
 
 // Before the bytes [offset, offset + n) of `file` are changed: keeps every byte of the range
 // that lies below the file's length at open and is not yet journaled as a pending entry (read
-// now from the store's stream), then writes the pending entries at once unless the streams
-// hold their changes. false when the journal cannot be started, a read fails or the write to
-// the journal fails; then nothing of the range may be written.
+// now from the store's stream); the stream's hook writes them before the change reaches the
+// file. false when the run may not change the store, a read fails, or the file's stream does
+// not hold its changes; then nothing of the range may be written.
 [[nodiscard]] bool journal_before_change(DupeDatabase& db, JournalFile file, std::int64_t offset,
                                          std::size_t n);
+
+// Around every write of the run into one of the store's streams (before it and once it is
+// in the stream): the stream's next write-back must note what it holds.
+void journal_stream_changed(DupeDatabase& db, JournalFile file);
 
 // Before a file of the store is rewritten whole: journals all of it that lies below its
 // length at open and writes the pending entries. true at once when the run does not journal.

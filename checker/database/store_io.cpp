@@ -32,12 +32,17 @@ bool write_at(DupeDatabase& db, FileStream& file, std::int64_t offset, const voi
     db.failed_write = true;   // only the store's own streams are written, and journaled
     return false;
   }
-  if (!file.is_open() || offset < 0 || !journal_before_change(db, which, offset, n) ||
-      !file.seek(offset) || file.write(buffer, n) != n) {
+  if (!file.is_open() || offset < 0 || !journal_before_change(db, which, offset, n)) {
     db.failed_write = true;
     return false;
   }
-  return true;
+  // Before the write (a write-back that it forces mid-way must note what is in the stream
+  // already) and after it.
+  journal_stream_changed(db, which);
+  const bool written = file.seek(offset) && file.write(buffer, n) == n;
+  journal_stream_changed(db, which);
+  if (!written) db.failed_write = true;
+  return written;
 }
 
 }  // namespace vx
