@@ -1,5 +1,7 @@
 #include "checker/database/journal_ranges.h"
 
+#include <algorithm>
+
 namespace vx {
 
 void JournalRanges::reset(std::int64_t length) {
@@ -21,14 +23,13 @@ void JournalRanges::mark(std::int64_t first, std::int64_t last) {
   const std::int64_t granules = (length_ + kGranule - 1) / kGranule;
   if (first < 0) first = 0;
   if (last > granules) last = granules;
-  for (std::int64_t g = first; g < last; ++g) {
-    // Whole words at once inside a long stretch.
-    if ((g & 63) == 0 && g + 64 <= last) {
-      bits_[static_cast<std::size_t>(g >> 6)] = ~std::uint64_t{0};
-      g += 63;
-      continue;
-    }
-    bits_[static_cast<std::size_t>(g >> 6)] |= std::uint64_t{1} << (g & 63);
+  // A word at a time: the bits of [first, last) that fall in each word, whole words at once.
+  while (first < last) {
+    const std::int64_t word_end = std::min(last, (first | 63) + 1);
+    const int from = static_cast<int>(first & 63), count = static_cast<int>(word_end - first);
+    const std::uint64_t bits = count == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << count) - 1) << from;
+    bits_[static_cast<std::size_t>(first >> 6)] |= bits;
+    first = word_end;
   }
 }
 

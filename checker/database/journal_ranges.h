@@ -10,6 +10,8 @@
 // that is not marked has had no byte changed in this run, so all of it still holds the
 // original; a saved range may thus be a little longer than the change that caused it.
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -79,16 +81,21 @@ void JournalRanges::for_each_marked(std::int64_t begin, std::int64_t end, Visit&
   if (begin < 0) begin = 0;
   if (begin >= end) return;
   const std::int64_t last = (end + kGranule - 1) / kGranule;
-  for (std::int64_t g = begin / kGranule; g < last;) {
-    if (!marked(g)) {
-      // A word without a mark at once: most of a file is never saved.
-      if ((g & 63) == 0 && bits_[static_cast<std::size_t>(g >> 6)] == 0) g += 64;
-      else ++g;
-      continue;
+  // A word at a time: the first marked granule from g on, then the first unmarked one.
+  auto next = [&](std::int64_t g, bool set) {
+    while (g < last) {
+      std::uint64_t word = bits_[static_cast<std::size_t>(g >> 6)];
+      if (!set) word = ~word;
+      word >>= (g & 63);
+      if (word != 0) return std::min(last, g + std::countr_zero(word));
+      g = (g | 63) + 1;
     }
-    const std::int64_t run = g;
-    while (g < last && marked(g)) ++g;
-    visit(run * kGranule < begin ? begin : run * kGranule, g * kGranule < end ? g * kGranule : end);
+    return last;
+  };
+  for (std::int64_t g = next(begin / kGranule, true); g < last;) {
+    const std::int64_t to = next(g, false);
+    visit(g * kGranule < begin ? begin : g * kGranule, to * kGranule < end ? to * kGranule : end);
+    g = next(to, true);
   }
 }
 
