@@ -222,6 +222,32 @@ TEST_F(StoreForeignJournal, OneOrTwoFilesRestoredOrMissingAreNeverWrittenByTheJo
   }
 }
 
+TEST_F(StoreForeignJournal, ASetAsideJournalNeverTakesANameInUse) {
+  backup_then_more_runs();
+  put_store(backup_, false);
+  // DUPE.J01 is something else; DUPE.J02 is free.
+  put_file("DUPE.J01", Bytes{1, 2, 3});
+  open();
+  EXPECT_EQ(db_.notices.journal_set_aside, "C:\\DUPE.J02");
+  EXPECT_EQ(file("DUPE.J02"), journal_);
+  EXPECT_EQ(file("DUPE.J01"), (Bytes{1, 2, 3}));
+  close();
+  // Every name taken: the open fails, and the journal and the names stay as they are.
+  put_file("DUPE.JNL", journal_);
+  for (int n = 1; n <= SET_ASIDE_NAMES; ++n) {
+    const std::string name = "DUPE.J" + std::string(n < 10 ? "0" : "") + std::to_string(n);
+    if (!exists(name)) put_file(name, Bytes{static_cast<std::uint8_t>(n)});
+  }
+  EXPECT_EQ(dupe_db_open(base(), db_, 'w'), 1);
+  EXPECT_EQ(file("DUPE.JNL"), journal_);
+  EXPECT_EQ(file("DUPE.J99"), (Bytes{99}));
+  EXPECT_EQ(store_bytes().idx, backup_.idx);
+  std::filesystem::remove(host("DUPE.J50"));
+  open();
+  EXPECT_EQ(db_.notices.journal_set_aside, "C:\\DUPE.J50");
+  close();
+}
+
 TEST_F(StoreForeignJournal, LengthsBeyondTheFilesInAGoodHeaderNeverMakeAFileLonger) {
   store_keys(1, 300);
   open();
