@@ -35,9 +35,11 @@ class JournalRanges {
   // stops and returns false as soon as a call returns false. The call must not change the set.
   template <typename Visit>
   bool for_each_missing(std::int64_t begin, std::int64_t end, Visit&& visit) const;
-  // The same for every run of marked granules, as byte ranges cut to [begin, end).
+  // The same for every run of marked granules, as byte ranges cut to [begin, end); with
+  // `except`, of granules marked here and not there (a set reset to the same length).
   template <typename Visit>
-  void for_each_marked(std::int64_t begin, std::int64_t end, Visit&& visit) const;
+  void for_each_marked(std::int64_t begin, std::int64_t end, Visit&& visit,
+                       const JournalRanges* except = nullptr) const;
   // Marks every granule that [begin, end) touches as saved.
   void add(std::int64_t begin, std::int64_t end);
   // Marks every granule that lies wholly inside [begin, end) (a free stretch: a granule it
@@ -76,7 +78,8 @@ bool JournalRanges::for_each_missing(std::int64_t begin, std::int64_t end, Visit
 }
 
 template <typename Visit>
-void JournalRanges::for_each_marked(std::int64_t begin, std::int64_t end, Visit&& visit) const {
+void JournalRanges::for_each_marked(std::int64_t begin, std::int64_t end, Visit&& visit,
+                                    const JournalRanges* except) const {
   if (end > length_) end = length_;
   if (begin < 0) begin = 0;
   if (begin >= end) return;
@@ -84,7 +87,8 @@ void JournalRanges::for_each_marked(std::int64_t begin, std::int64_t end, Visit&
   // A word at a time: the first marked granule from g on, then the first unmarked one.
   auto next = [&](std::int64_t g, bool set) {
     while (g < last) {
-      std::uint64_t word = bits_[static_cast<std::size_t>(g >> 6)];
+      const auto w = static_cast<std::size_t>(g >> 6);
+      std::uint64_t word = bits_[w] & (except != nullptr ? ~except->bits_[w] : ~std::uint64_t{0});
       if (!set) word = ~word;
       word >>= (g & 63);
       if (word != 0) return std::min(last, g + std::countr_zero(word));

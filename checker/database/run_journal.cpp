@@ -67,7 +67,6 @@ bool keep_original(DupeDatabase& db, RunJournal& journal, JournalFile file, std:
   if (!out.append(original.data(), n)) return false;
   journal.open_end = end;
   journal.journaled[id].add(begin, end);
-  journal.originals[id].add(begin, end);
   return true;
 }
 
@@ -107,13 +106,13 @@ bool note_writes(DupeDatabase& db, RunJournal& journal) {
     const std::int64_t open_length = journal.open_length[f];
     std::int64_t length = journal.lengths_noted ? std::int64_t{journal.last_lengths.lengths[f]} : open_length;
     if (journal.unnoted[f]) {
-      const JournalRanges& originals = journal.originals[f];
+      const JournalRanges& kept = journal.journaled[f];
       const std::int64_t held = store_stream(db, static_cast<JournalFile>(f))
                    .held_changes([&](std::int64_t offset, const unsigned char* bytes, std::size_t n) {
                      const std::int64_t end = std::min(offset + static_cast<std::int64_t>(n), open_length);
-                     originals.for_each_marked(offset, end, [&](std::int64_t from, std::int64_t to) {
+                     kept.for_each_marked(offset, end, [&](std::int64_t from, std::int64_t to) {
                        ok = ok && note_piece(journal, f, from, bytes + (from - offset), static_cast<std::size_t>(to - from));
-                     });
+                     }, &journal.free_at_open[f]);
                    });
       if (held >= 0) length = held;   // a stream closed for its replace holds nothing
       journal.unnoted[f] = false;
@@ -157,7 +156,7 @@ bool journal_begin_run(DupeDatabase& db) {
     if (length < 0 || length > INT32_MAX) return false;
   for (int i = 0; i < JOURNAL_FILES; ++i) {
     journal.journaled[i].reset(journal.open_length[i]);
-    journal.originals[i].reset(journal.open_length[i]);
+    journal.free_at_open[i].reset(journal.open_length[i]);
   }
   journal.active = true;
   return true;
@@ -167,8 +166,11 @@ void journal_skip_free_space(DupeDatabase& db) {
   RunJournal& journal = *db.journal;
   if (!journal.active) return;
   JournalRanges& idx = journal.journaled[static_cast<int>(JournalFile::idx)];
-  for (const FreeBlock& block : db.free_list.blocks())
+  JournalRanges& free = journal.free_at_open[static_cast<int>(JournalFile::idx)];
+  for (const FreeBlock& block : db.free_list.blocks()) {
     idx.add_inside(block.offset, std::int64_t{block.offset} + block.length);
+    free.add_inside(block.offset, std::int64_t{block.offset} + block.length);
+  }
 }
 
 bool journal_note_change(DupeDatabase& db) {
@@ -378,7 +380,7 @@ void journal_end_run(DupeDatabase& db) {
   journal.open_entry = RunJournal::kNoEntry;
   journal.held = {};
   for (JournalRanges& ranges : journal.journaled) ranges.reset(0);
-  for (JournalRanges& ranges : journal.originals) ranges.reset(0);
+  for (JournalRanges& ranges : journal.free_at_open) ranges.reset(0);
   for (WrittenPages& pages : journal.written) pages.reset();
   journal.unnoted = {};
   journal.noted_replacement = {};

@@ -65,9 +65,10 @@ struct RunJournal {
   std::array<bool, JOURNAL_FILES> held{};
   std::array<std::int64_t, JOURNAL_FILES> open_length{};
   std::array<JournalRanges, JOURNAL_FILES> journaled;
-  // Per file: the granules whose originals are kept (pending or in the journal), the bytes a
-  // rollback would write, and so those whose new content is noted before each write-back.
-  std::array<JournalRanges, JOURNAL_FILES> originals;
+  // Per file: the granules of `journaled` that were free at open (DUPE.IDX only); the others
+  // are those whose originals are kept (pending or in the journal), the bytes a rollback
+  // would write, and so those whose new content is noted before each write-back.
+  std::array<JournalRanges, JOURNAL_FILES> free_at_open;
   // Entries read but not yet in the journal, already in the journal's bytes; the last one
   // stays open (its length and CRC not yet written) while ranges continue it. A run that
   // reuses old space gathers megabytes here, a granule at a time: the buffer grows without
