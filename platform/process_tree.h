@@ -1,7 +1,7 @@
 #pragma once
 // A host program run so that nothing it starts outlives it. Every start of an external
-// program (a dearchiver) goes through here: the DOS machine stand-in's load-and-execute
-// (platform/dos/child_process.h) and any direct start of a host program.
+// program (a dearchiver) goes through here, by way of platform/child_process.h: the DOS
+// machine stand-in's load-and-execute and the host profile's direct start of a program.
 //
 // How it holds:
 //  - A keeper process, forked from the caller, makes itself the child subreaper of what it

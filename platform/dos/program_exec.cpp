@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "platform/dos/child_process.h"
+#include "platform/child_process.h"
 #include "platform/dos/critical_error.h"
 #include "platform/dos/dos_handles.h"
 #include "platform/dos/dos_machine.h"
@@ -12,30 +12,6 @@ namespace vx::dos {
 
 namespace {
 constexpr std::size_t kEnvironmentMax = 32768;
-}
-
-std::string host_argument(std::string_view argument) {
-  bool absolute = argument.size() >= 3 && std::isalpha(static_cast<unsigned char>(argument[0])) &&
-                  argument[1] == ':' && (argument[2] == '\\' || argument[2] == '/');
-  if (!absolute) return std::string(argument);
-  char drive = static_cast<char>(std::toupper(static_cast<unsigned char>(argument[0])));
-  std::optional<std::string> root = drive_map().root(drive);
-  if (!root) return std::string(argument);
-  std::string_view rest = argument;
-  bool trailing = false;
-  while (rest.size() > 3 && (rest.back() == '\\' || rest.back() == '/')) {
-    rest.remove_suffix(1);
-    trailing = true;
-  }
-  std::string host;
-  if (to_host(rest, Resolve::for_create, host) != DosError::ok) {
-    // A path below a missing directory: the same names, lexically under the drive's root.
-    host = *root;
-    if (host.empty() || host.back() != '/') host.push_back('/');
-    for (char c : rest.substr(3)) host.push_back(c == '\\' ? '/' : c);
-  }
-  if ((trailing || rest.size() == 3) && (host.empty() || host.back() != '/')) host.push_back('/');
-  return host;
 }
 
 std::vector<std::string> tail_arguments(std::string_view tail) {

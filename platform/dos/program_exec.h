@@ -1,6 +1,6 @@
 #pragma once
 // Load and execute (4B00h): runs a program given by its DOS path as a host process
-// (platform/dos/child_process.h), from an execution parameter block (EPB) in the address
+// (platform/child_process.h), from an execution parameter block (EPB) in the address
 // space, as DOS takes it:
 //
 //   environment: u16      // segment of the child's environment block; 0 = the caller's
@@ -41,10 +41,9 @@ inline constexpr std::uint16_t kEpbSize = 14;
 
 [[nodiscard]] DosError dos_exec(std::string_view program, FarPtr epb);
 
-// The arguments of a command tail, as the child receives them (without argument 0).
+// The arguments of a command tail, as the child receives them (without argument 0): split
+// at blanks and tabs, each through the path bridge (host_argument, platform/child_process.h).
 std::vector<std::string> tail_arguments(std::string_view tail);
-// One argument through the path bridge.
-std::string host_argument(std::string_view argument);
 // The strings of an environment block at `segment`:0 (up to the empty string that ends it).
 std::vector<std::string> environment_strings(const RealMemory& memory, std::uint16_t segment);
 

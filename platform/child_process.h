@@ -1,6 +1,8 @@
 #pragma once
-// A child program run as a host process, the way the stand-in's load-and-execute service
-// runs it, through run_process_tree (platform/process_tree.h). The child gets exactly three
+// A child program run as a host process, with DOS's view of how it ended, through
+// run_process_tree (platform/process_tree.h): the DOS machine stand-in's load-and-execute
+// (platform/dos/program_exec.h) and the host profile's direct start of a dearchiver run
+// their children through here. The child gets exactly three
 // descriptors, its standard input, output and error, taken from the caller's standard
 // handles: every other descriptor of the caller (the checker's database, its log) is closed
 // in the child before the program starts, whatever its close-on-exec flag says. It runs in a
@@ -21,11 +23,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/dos_error.h"
 
-namespace vx::dos {
+namespace vx {
 
 struct ChildRequest {
   std::string program;                   // host path of the executable
@@ -55,4 +58,10 @@ struct ChildStatus {
 // The termination of a wait status (as waitpid gives it), by the table above.
 ChildStatus map_wait_status(int wait_status);
 
-}  // namespace vx::dos
+// One argument for a child through the path bridge: an absolute DOS path on a mapped drive
+// ("C:\WORK\X.ARJ", "D:/IN") becomes its host path, a trailing separator kept as "/" (a path
+// below a directory that does not exist is mapped by its names under the drive's root);
+// every other argument is handed over as written.
+std::string host_argument(std::string_view argument);
+
+}  // namespace vx

@@ -1,4 +1,4 @@
-#include "platform/dos/child_process.h"
+#include "platform/child_process.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@
 #include "tests/support/fake_child.h"
 #include "tests/support/process_probe.h"
 
-namespace vx::dos {
+namespace vx {
 namespace {
 
 namespace fs = std::filesystem;
@@ -332,4 +332,4 @@ TEST_F(ChildProcessTest, WhenTheCallerIsKilledEverythingItsChildStartedEnds) {
 }
 
 }  // namespace
-}  // namespace vx::dos
+}  // namespace vx
