@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "checker/database/free_list.h"
+#include "checker/profile.h"
 #include "platform/file_stream.h"
 
 namespace vx {
@@ -65,7 +66,7 @@ struct DupeDatabase {
   DupeDatabase(DupeDatabase&&) noexcept;
   DupeDatabase& operator=(DupeDatabase&&) noexcept;
 
-  std::string base_name;   // program directory followed by "DUPE", at most 55 characters
+  std::string base_name;   // program directory followed by "DUPE", at most BASE_NAME_MAX
   FreeList free_list;      // free stretches of DUPE.IDX; the valid list while the store is open
   FileStream idx_file;     // DUPE.IDX, open for update, exclusive
   FileStream ixx_file;     // DUPE.IXX, open for update, exclusive
@@ -82,7 +83,10 @@ struct DupeDatabase {
 inline constexpr int BUCKET_CAPACITY = 50;       // keys per bucket
 inline constexpr int MAX_SIZES_PER_KEY = 127;    // the count byte is read as a signed number
 inline constexpr int MAX_DEPTH = 31;             // local and global depth never go beyond
-inline constexpr std::size_t BASE_NAME_MAX = 55; // base name without the extension
+// The longest base name, without the extension: 55 characters in the DOS and OS/2 profiles,
+// so that a file's name fits the DOS profile's 59, and as long as the host profile's paths
+// leave room for the extension there.
+inline constexpr std::size_t BASE_NAME_MAX = kProfile.base_name_max;
 
 // Opens the store named by `base` ("C:\PCB\VEXTREL\DUPE"), creating an empty store when
 // DUPE.IDX is missing or empty, and reads its free list. `mode` is the sharing mode of the
@@ -93,9 +97,9 @@ inline constexpr std::size_t BASE_NAME_MAX = 55; // base name without the extens
 // well). A journal that does not belong to the files as they are is renamed, untouched, to
 // DUPE.J01 (the first free of DUPE.J01 to DUPE.J99) and named in db.notices; the store is
 // then opened as it is found (created when DUPE.IDX is missing or empty). Returns 0 when the
-// store is open, 1 when it cannot be opened (base longer than 55 characters, a file that
-// cannot be opened or created, a repair or a setting aside that fails, a mode other than 'r'
-// or 'w'); then no stream is left open.
+// store is open, 1 when it cannot be opened (base longer than BASE_NAME_MAX characters, a
+// file that cannot be opened or created, a repair or a setting aside that fails, a mode
+// other than 'r' or 'w'); then no stream is left open.
 int dupe_db_open(std::string_view base, DupeDatabase& db, char mode);
 
 // Writes the held changes of DUPE.IDX and DUPE.IXX back, writes the free list back into

@@ -5,6 +5,7 @@
 
 #include "checker/driver/close_database.h"
 #include "checker/driver/error_report.h"
+#include "checker/driver/host_paths.h"
 #include "checker/driver/leftover_work_dir.h"
 #include "checker/driver/log_entries.h"
 #include "checker/driver/program_text.h"
@@ -63,14 +64,31 @@ std::optional<int> run_list(RunState& run, ScanContext& ctx) {
       continue;
     }
     if (line.text.empty()) continue;
-    result = scan_directory(ctx, line.text, "", MODE_PATH);
+    const std::optional<std::string> path = checker_path(line.text);
+    if (!path) {
+      run.log.write(log_path_off_drives(line.text));
+      continue;
+    }
+    result = scan_directory(ctx, *path, "", MODE_PATH);
     if (run.log.is_open()) {
-      run.log.write(log_list_entry_done(local_now(), line.text));
+      run.log.write(log_list_entry_done(local_now(), *path));
       run.log.write(log_running_totals(run.counters));
     }
   }
   (void)list.close();
   return result;
+}
+
+// A path of the command line (or the configured work directory) in the form the run uses
+// (host_paths.h), within the profile's limit when `limited`: nothing when it is taken, else
+// the exit status of the error report that refused it. The configured Work was never held to
+// the limit by the checker and is not now.
+std::optional<int> take_path(RunState& run, std::string& path, bool limited) {
+  const std::optional<std::string> taken = checker_path(path);
+  if (!taken) return report_run_error(run, ERR_PATH_OFF_DRIVES, path);
+  path = *taken;
+  if (limited && !path_fits(path)) return report_run_error(run, ERR_PATH_TOO_LONG, path);
+  return std::nullopt;
 }
 
 // The run sequence after a successful start-up.
@@ -136,12 +154,16 @@ int run_checker(const std::vector<std::string>& args, Console& console,
   show_start_screen(console);
   run.program_dir = strip_to_directory(args.empty() ? std::string() : args[0]);
   if (file_exists(kResultsFileName)) (void)delete_file(kResultsFileName);
-  // A job argument with nothing after its letter ("-a" alone, as in "vextrel -a C:\FILES")
-  // would make the next argument the work directory: it is a usage error, found before
-  // anything is read, cleared or opened.
-  if (args.size() <= 1 || job_argument_empty(parse_job_argument(args[1]))) {
+  if (args.size() <= 1) {
     show_usage(console);
     return 0;
+  }
+  // A job argument with nothing after its letter ("-a" alone, as in "vextrel -a C:\FILES")
+  // would make the next argument the work directory: it is a usage error, found before
+  // anything is read, cleared or opened. It checked nothing, as an error report.
+  if (job_argument_empty(parse_job_argument(args[1]))) {
+    show_usage(console);
+    return kErrorReportStatus;
   }
   run.start = local_now();
 
@@ -156,13 +178,13 @@ int run_checker(const std::vector<std::string>& args, Console& console,
   run.log_path = run.program_dir + "VEXTREL.LOG";
 
   run.job = parse_job_argument(args[1]);
-  const std::string& job_path = run.job.list_run ? run.job.list_path : run.job.job_path;
-  if (!path_fits(job_path)) return report_run_error(run, ERR_PATH_TOO_LONG, job_path);
+  std::string& job_path = run.job.list_run ? run.job.list_path : run.job.job_path;
+  if (const std::optional<int> refused = take_path(run, job_path, true)) return *refused;
 
-  run.work_dir = run.config.Work;
-  if (args.size() == 3) {
-    run.work_dir = work_dir_argument(args[2]);
-    if (!path_fits(run.work_dir)) return report_run_error(run, ERR_PATH_TOO_LONG, run.work_dir);
+  const bool work_argument = args.size() == 3;
+  run.work_dir = work_argument ? work_dir_argument(args[2]) : run.config.Work;
+  if (const std::optional<int> refused = take_path(run, run.work_dir, work_argument)) {
+    return *refused;
   }
   return run_job(run, dearchive);
 }

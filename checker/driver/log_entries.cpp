@@ -97,6 +97,10 @@ std::string log_path_too_long(std::string_view path) {
   return "\r\nPath too long: " + printable_name(path);
 }
 
+std::string log_path_off_drives(std::string_view path) {
+  return "\r\nPath outside every drive: " + printable_name(path);
+}
+
 std::string log_totals(const ScanCounters& c) {
   return counters_line("\r\nProcessed: %" PRId32 "  Dupes: %" PRId32 " Exes: %" PRId32
                        " Dupes: %" PRId32,

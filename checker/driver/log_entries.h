@@ -36,6 +36,8 @@ std::string log_path_too_long(std::string_view path);
 // The store's open set its journal aside under `name`: the journal was not of the store's
 // files as they are (checker/database/dupe_db.h, StoreNotices).
 std::string log_journal_set_aside(std::string_view name);
+// A host path of a list file (host profile) that no mapped drive holds; passed over.
+std::string log_path_off_drives(std::string_view path);
 std::string log_totals(const ScanCounters& c);
 std::string log_exiting(const DosDateTime& t);
 

@@ -1,5 +1,6 @@
 #include "checker/driver/program_text.h"
 
+#include "checker/driver/error_report.h"
 #include "checker/profile.h"
 #include "platform/standard_options.h"
 
@@ -59,15 +60,23 @@ std::string help_text(std::string_view program) {
          "  -dDIRECTORY    check and record every file under DIRECTORY as a plain file\n"
          "WORKDIR replaces the configured work directory for this run (one per node).\n"
          "\n"
-         "Paths are DOS paths of at most " + limit + " characters (C:\\PCB\\UPLOAD\\NEW.ZIP);\n"
+         "Paths are DOS paths of at most " + limit + " characters (C:\\PCB\\UPLOAD\\NEW.ZIP);\n" +
+         (kProfile.host_paths
+              ? "a path that begins with / is a host path, taken in its DOS form.\n"
+              : "") +
          "VEXTREL_DRIVES maps drive letters to host directories (unset: C: is /).\n"
          "MORVAINE.INI, the database (DUPE.*) and VEXTREL.LOG live in the program directory:\n"
          "the board directory that holds the link the program was started through. The\n"
          "results file VEXTREL.RES is written in the current directory.\n"
-         "\n"
-         "Exit status: 0 passed, no verdict, usage text or an error report; 1 the upload could\n"
-         "not be read (with -f: is no ZIP archive); 2 failed; 255 to 252 a list run whose last\n"
-         "entry ended with an error.\n"
+         "\n" +
+         (kErrorReportStatus == 0
+              ? "Exit status: 0 passed, no verdict, usage text or an error report; 1 the upload could\n"
+                "not be read (with -f: is no ZIP archive); 2 failed; 255 to 252 a list run whose last\n"
+                "entry ended with an error.\n"
+              : "Exit status: 0 passed or no verdict, or the usage text without arguments; 1 the\n"
+                "upload could not be read (with -f: is no ZIP archive); 2 failed; 3 not checked: an\n"
+                "error report, or the usage text for a job argument that names no job; 255 to 252 a\n"
+                "list run whose last entry ended with an error.\n") +
          "\n"
          "See " + name + "(1).\n";
 }

@@ -51,6 +51,9 @@ RunErrorText run_error_text(RunError state, std::string_view detail_text, std::s
       screen = "Path longer than " + std::to_string(kProfile.path_max) +
                " characters: " + detail;
       break;
+    case ERR_PATH_OFF_DRIVES:
+      screen = "Path " + detail + " lies outside every drive that VEXTREL_DRIVES maps";
+      break;
     case ERR_UNKNOWN:
     default:
       screen = "Unknown error";

@@ -23,6 +23,7 @@ enum RunError : int {
   ERR_DEARCHIVER_NOT_FOUND,  // job result -1
   ERR_DEARCHIVER_TOO_LONG,   // job result -2
   ERR_PATH_TOO_LONG,         // a path of the command line exceeds the profile's limit
+  ERR_PATH_OFF_DRIVES,       // a host path (host profile) that no mapped drive holds
 };
 
 // The state for a negative job result of check_file or scan_directory (-1 .. -4, or below).
@@ -35,7 +36,7 @@ struct RunErrorText {
 };
 
 // The texts of a state. `detail` is the work directory for the work-directory states and the
-// offending path for ERR_PATH_TOO_LONG; the other states ignore it. A `note` that is not
+// offending path for ERR_PATH_TOO_LONG and ERR_PATH_OFF_DRIVES; the other states ignore it. A `note` that is not
 // empty follows the state's text on a line of its own, on the screen and in the log (why a
 // work directory was not cleared).
 RunErrorText run_error_text(RunError state, std::string_view detail, std::string_view note = {});

@@ -3,7 +3,7 @@
 // the file whose extension matched `archiver` is unpacked into the work directory and the
 // ZIP archives among its files are checked.
 //
-// DOS profile (dearchive.dos.cpp), in this order:
+// DOS and host profiles (dearchive_with, dearchive.cpp), in this order:
 //   1. the command line is built from the ArchiverDef (dearchive_command.h);
 //   2. the work directory (ctx.work_dir) is created and marked as the checker's
 //      (make_work_dir, work_dir.h); if it exists already or cannot be made: -4;
@@ -17,7 +17,11 @@
 //      in it are counted; after any other result nothing is walked and the log gets the
 //      "Not dearchived" entry with the reason (dearchive_reason.h);
 //   5. clear_work_dir (work_dir.h): non-zero gives -3, otherwise the result is 0.
-// The caller (check_file) never hands over an archive whose path fails fits_command_line.
+// The profiles differ only in the launcher that starts the dearchiver (shell_execute.h): the
+// DOS profile's program runner (dearchive.dos.cpp), which takes the arguments as one line
+// split at blanks, or the host profile's direct start of a host program (dearchive.host.cpp),
+// which takes them one by one. In the DOS profile the caller (check_file) never hands over an
+// archive whose path fails fits_command_line.
 //
 // OS/2 profile (dearchive.os2.cpp): there is no program runner; such archives are passed
 // over with 0 and nothing counted.
@@ -34,7 +38,8 @@ std::int16_t dearchive_and_check(ScanContext& ctx, std::string_view archive_path
                                  const ArchiverDef& archiver);
 
 struct ShellLauncher;
-// As dearchive_and_check with another way to start the program (tests). DOS profile only.
+// As dearchive_and_check with another way to start the program (tests). DOS and host
+// profiles.
 std::int16_t dearchive_with(ScanContext& ctx, std::string_view archive_path,
                             const ArchiverDef& archiver, const ShellLauncher& launcher);
 

@@ -7,12 +7,21 @@
 // "  C:\UP\A.ARJ  C:\~DUP1\" with the command word and options empty. Nothing is cut here:
 // shell_execute judges the lengths.
 //
-// The runner splits the arguments at blanks and tabs and reads "<", ">" and "|" at their end
-// as redirections. An archive path holding such a character would change what the command
-// line does, so fits_command_line tells whether a path may be put on it at all.
+// The same arguments one by one, for a dearchiver that is started directly as a host
+// program (the host profile), where no command line is split: the words of
+// dearchivecommand, the archive path whole, the words of dearchiveparms, the work directory
+// whole with "\" after it. The two configured fields are the sysop's words, separated by
+// blanks and tabs; the two paths are made absolute (on the current directory of their drive)
+// and may hold blanks. So "x", "C:\UP\A B.ARJ", "-y", "C:\~DUP1\" for the first example with
+// an upload named "A B.ARJ".
+//
+// The DOS profile's runner splits the line at blanks and tabs and reads "<", ">" and "|" at
+// its end as redirections. An archive path holding such a character would change what the
+// command line does, so fits_command_line tells whether a path may be put on it at all.
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/dupe_config.h"
 
@@ -20,7 +29,8 @@ namespace vx {
 
 struct DearchiveCommand {
   std::string program;
-  std::string arguments;
+  std::string arguments;             // the line, as the DOS profile's runner takes it
+  std::vector<std::string> words;    // the arguments one by one, paths whole
 };
 
 DearchiveCommand dearchive_command(const ArchiverDef& archiver, std::string_view archive_path,

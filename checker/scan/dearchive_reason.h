@@ -11,6 +11,12 @@
 //   exit code n   "its dearchiver ended with exit code n"
 //   030Ah         "its command tail is over 126 characters"
 //   any other     "the program runner gave XXXXh" (checker/runner/run_program.h)
+// In the host profile, which starts the dearchiver directly and has no runner, 03nn means the
+// host would not start it:
+//   030Bh         "its dearchiver is not a program this host can run" (a DOS program)
+//   03nn          "its dearchiver could not be started (DOS error nn)", nn in decimal
+//   any other     "its dearchiver's run gave XXXXh" (01nn a signal from outside, 02nn one
+//                 of its own faults)
 //
 // Exit codes 1 to 5 are those of the dearchiver adapters (dearchivers/adapter_common.sh).
 // 030Ah is also what the runner gives when the host cannot pass the arguments and the

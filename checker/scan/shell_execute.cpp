@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "checker/profile.h"
+
 namespace vx {
 
 std::string shell_banner(std::string_view program) {
@@ -12,10 +14,14 @@ std::string shell_banner(std::string_view program) {
   return banner;
 }
 
-std::int16_t shell_execute(Console& con, std::string_view program, std::string_view arguments,
+std::int16_t shell_execute(Console& con, const DearchiveCommand& command,
                            const ShellLauncher& launcher) {
+  const std::string_view program = command.program;
   if (!launcher.find(program)) return -1;
-  if (program.size() > kShellProgramMax || arguments.size() > kShellArgumentsMax) return -2;
+  if (program.size() > kProfile.shell_program_max ||
+      command.arguments.size() > kProfile.shell_arguments_max) {
+    return -2;
+  }
 
   const int column = con.cursor_column();
   const int row = con.cursor_row();
@@ -35,7 +41,7 @@ std::int16_t shell_execute(Console& con, std::string_view program, std::string_v
   con.clrscr();
 
   con.release_for_child();
-  const std::uint16_t r = launcher.run(program, arguments);
+  const std::uint16_t r = launcher.run(command);
   con.resume_after_child();
 
   con.window(1, 1, kScreenColumns, kScreenRows);

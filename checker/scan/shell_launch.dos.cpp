@@ -13,9 +13,9 @@ bool find_program(std::string_view program) {
   return runner::resolve_program(path) > 0;
 }
 
-std::uint16_t run_swapped(std::string_view program, std::string_view arguments) {
+std::uint16_t run_swapped(const DearchiveCommand& command) {
   // Every swap method, and always swapped: no free block is ever that large.
-  return run_program(program, arguments, 7, 0xFFFF, nullptr);
+  return run_program(command.program, command.arguments, 7, 0xFFFF, nullptr);
 }
 
 bool ended_by_time_limit() { return dos::machine().child_timed_out(); }

@@ -2,6 +2,7 @@
 // a damaged free list costs space, never the disk or the memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -103,18 +104,30 @@ TEST_F(StoreFaults, ReadOnlyOpenFindsButNeverWrites) {
   EXPECT_EQ(store_bytes().izx, before.izx);
 }
 
+// A base name of `length` characters on C:, in directories short enough for host names
+// ("C:\\" and 52 letters for the DOS profile's 55).
+std::string base_of_length(std::size_t length) {
+  std::string base = "C:\\";
+  while (length - base.size() > 100) base += std::string(99, 'D') + "\\";
+  return base + std::string(length - base.size(), 'A');
+}
+
 TEST_F(StoreFaults, RefusesBadArgumentsAndClosedStores) {
-  EXPECT_EQ(dupe_db_open("C:\\" + std::string(53, 'A'), db_, 'w'), 1);   // 56 characters
+  const std::string longest = base_of_length(BASE_NAME_MAX);   // 55 characters, 251 (host)
+  if (const std::size_t last = longest.rfind('\\'); last > 2) make_dir(longest.substr(0, last));
+  EXPECT_EQ(dupe_db_open(base_of_length(BASE_NAME_MAX + 1), db_, 'w'), 1);
   EXPECT_EQ(dupe_db_open(base(), db_, 'x'), 1);
   EXPECT_FALSE(dupe_db_is_open(db_));
   EXPECT_EQ(lookup(1), (std::vector<std::int32_t>{-1}));
   insert(1, 1);   // nothing to write to; must not crash
   close();
   EXPECT_FALSE(exists("DUPE.IDX"));
-  EXPECT_EQ(dupe_db_open("C:\\" + std::string(52, 'A'), db_, 'w'), 0);   // 55 characters
+  EXPECT_EQ(dupe_db_open(longest, db_, 'w'), 0);
   EXPECT_EQ(dupe_db_open(base(), db_, 'w'), 1);   // already open
   close();
-  EXPECT_TRUE(exists(std::string(52, 'A') + ".IDX"));
+  std::string name = longest.substr(3) + ".IDX";
+  std::replace(name.begin(), name.end(), '\\', '/');
+  EXPECT_TRUE(exists(name));
 }
 
 TEST_F(StoreFaults, EmptyIndexBesideOldFilesIsCreatedAfresh) {

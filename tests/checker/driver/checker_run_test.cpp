@@ -9,47 +9,15 @@
 
 #include "checker/database/dupe_db.h"
 #include "checker/database/store_check.h"
+#include "checker/driver/error_report.h"
 #include "checker/driver/program_text.h"
 #include "checker/profile.h"
 #include "platform/directory_mark.h"
-#include "tests/support/temp_drive.h"
+#include "tests/checker/driver/checker_run_fixture.h"
 #include "tests/support/zip_builder.h"
 
 namespace vx::test {
 namespace {
-
-class CheckerRun : public TempDrive {
- protected:
-  void SetUp() override {
-    write_ini("");
-    make_dir("C:\\NODE1");
-    ASSERT_EQ(change_directory("C:\\NODE1"), DosError::ok);
-  }
-  void write_ini(const std::string& extra, const std::string& work = "C:\\~DUP1") {
-    write_file("C:\\VEXTREL\\MORVAINE.INI",
-               "[Vextrel]\r\nVersion=Vextrel 1.0\r\nWork=" + work + "\r\nRecurse=Yes\r\n"
-               "LogUploads=Yes\r\nLogDupes=Yes\r\nPercentALL=80\r\nPercentEXE=75\r\n" + extra +
-               "Archiver=ARJ\r\nEXEExt=EXE\r\n[ARJ]\r\nextension=ARJ\r\ndearchiver=ARJ.EXE\r\n");
-  }
-  int run(std::vector<std::string> args, DearchiveFn dearchive = nullptr) {
-    args.insert(args.begin(), "C:\\VEXTREL\\VEXTREL.EXE");
-    con = MemoryConsole();
-    return run_checker(args, con, dearchive);
-  }
-  std::string screen() const { return con.screen().text(); }
-  // The log with the DOS text translation undone.
-  std::string log_text() const {
-    if (!exists("C:\\VEXTREL\\VEXTREL.LOG")) return "";
-    const std::string raw = read_file("C:\\VEXTREL\\VEXTREL.LOG");
-    std::string text;
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-      if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
-      text.push_back(raw[i]);
-    }
-    return text;
-  }
-  MemoryConsole con;
-};
 
 TEST_F(CheckerRun, UsageWithoutArgumentsRemovesAnOldResultsFile) {
   write_file("C:\\NODE1\\VEXTREL.RES", "Passed\r\n");
@@ -70,7 +38,7 @@ TEST_F(CheckerRun, ConfigurationErrorWritesNoLog) {
     } else {
       write_file("C:\\VEXTREL\\MORVAINE.INI", ini);
     }
-    EXPECT_EQ(run({"C:\\PCB"}), 0);
+    EXPECT_EQ(run({"C:\\PCB"}), kErrorReportStatus);
     EXPECT_NE(screen().find("\n" + program_banner() + "\n\nError - MORVAINE.INI is old or missing, please run KELVANTO\n"),
               std::string::npos)
         << screen();
@@ -116,7 +84,7 @@ TEST_F(CheckerRun, AJobArgumentWithNothingAfterItsLetterShowsTheUsage) {
       write_file("C:\\NODE1\\VEXTREL.RES", "Passed\r\n");
       std::vector<std::string> args{job};
       if (second) args.emplace_back("C:\\FILES");
-      EXPECT_EQ(run(args), 0) << job;
+      EXPECT_EQ(run(args), kErrorReportStatus) << job;
       EXPECT_EQ(con.screen().row_text(4, 1, 6), "Usage:") << job;
       EXPECT_FALSE(exists("C:\\NODE1\\VEXTREL.RES")) << job;
       EXPECT_EQ(read_file("C:\\FILES\\AREA.TXT"), "a file area") << job;
@@ -151,7 +119,7 @@ TEST_F(CheckerRun, AWorkDirectoryNotTheCheckersEndsTheRunAndDeletesNothing) {
     std::filesystem::remove(host_path("C:\\VEXTREL\\VEXTREL.LOG"));
     std::vector<std::string> args{"-aC:\\PCB\\UPLOAD\\NEW.TXT"};
     if (c.work_argument) args.emplace_back(c.work_argument);
-    EXPECT_EQ(run(args), 0) << c.reported;
+    EXPECT_EQ(run(args), kErrorReportStatus) << c.reported;
     const std::string report = std::string("Work directory ") + c.reported +
                                " cannot be cleared\nNothing was deleted: " + c.why + "\n";
     EXPECT_NE(screen().find("Error - " + report), std::string::npos) << screen();
@@ -187,7 +155,7 @@ TEST_F(CheckerRun, ANegativeJobResultEndsWithTheReportAndTheStoreClosed) {
                {too_long, "Dearchiver name or command line too long"},
                {strange, "Unknown error"}};
   for (const auto& c : cases) {
-    EXPECT_EQ(run({"-aC:\\PCB\\UPLOAD\\UP.ARJ"}, c.fn), 0);
+    EXPECT_EQ(run({"-aC:\\PCB\\UPLOAD\\UP.ARJ"}, c.fn), kErrorReportStatus);
     EXPECT_NE(screen().find(std::string("Error - ") + c.text), std::string::npos) << screen();
     const std::string log = log_text();
     EXPECT_NE(log.find(std::string("\r\n") + c.text + "\r\n("), std::string::npos) << log;
@@ -224,7 +192,7 @@ TEST_F(CheckerRun, ListLinesOverTheLimitArePassedOverWhole) {
 }
 
 TEST_F(CheckerRun, MissingListFile) {
-  EXPECT_EQ(run({"-lNOSUCH.LST"}), 0);
+  EXPECT_EQ(run({"-lNOSUCH.LST"}), kErrorReportStatus);
   EXPECT_NE(screen().find("Error - Cannot access file containing list of directories to scan"),
             std::string::npos);
   EXPECT_EQ(log_text(), "\r\nCannot access file containing list of directories to scan");
@@ -235,7 +203,7 @@ TEST_F(CheckerRun, MissingListFile) {
 
 TEST_F(CheckerRun, ArgumentsOverTheLimitAreRefusedNeverCut) {
   const std::string long_path = "C:\\" + std::string(kProfile.path_max - 2, 'P');
-  EXPECT_EQ(run({"-a" + long_path}), 0);
+  EXPECT_EQ(run({"-a" + long_path}), kErrorReportStatus);
   const std::string joined = [&] {
     std::string t = screen();
     std::erase(t, '\n');
@@ -245,7 +213,7 @@ TEST_F(CheckerRun, ArgumentsOverTheLimitAreRefusedNeverCut) {
                         " characters: " + long_path),
             std::string::npos)
       << screen();
-  EXPECT_EQ(run({"-aC:\\X.TXT", "C:\\" + std::string(kProfile.path_max, 'W')}), 0);
+  EXPECT_EQ(run({"-aC:\\X.TXT", "C:\\" + std::string(kProfile.path_max, 'W')}), kErrorReportStatus);
   EXPECT_NE(screen().find("Error - Path longer than"), std::string::npos);
   // A fourth argument: the work directory argument is ignored, the configured one used.
   EXPECT_EQ(run({"-aC:\\X.TXT", "C:\\" + std::string(kProfile.path_max, 'W'), "extra"}), 1);
@@ -282,7 +250,7 @@ TEST_F(CheckerRun, UploadWhoseMembersCrowdOneBucketIsCheckedAndLoggedOncePerRun)
 
   // A run that ends in the error report says so too, before the error's line: here a
   // dearchiver double that stores what an archive of crowding members would, then fails.
-  EXPECT_EQ(run({"-aC:\\PCB\\UPLOAD\\UP.ARJ"}, crowd_then_fail), 0);
+  EXPECT_EQ(run({"-aC:\\PCB\\UPLOAD\\UP.ARJ"}, crowd_then_fail), kErrorReportStatus);
   const std::string reported = log_text().substr(log.size());
   EXPECT_NE(reported.find(line + "\r\nWork directory C:\\~DUP1 cannot be cleared\r\n("), std::string::npos)
       << reported;

@@ -55,6 +55,11 @@ TEST(ProgramText, HelpNamesTheProgramItsJobsItsPathLimitAndItsManualPage) {
   EXPECT_NE(help.find("at most " + std::to_string(kProfile.path_max) + " characters"),
             std::string::npos) << help;
   EXPECT_EQ(help.find('\r'), std::string::npos);
+  // Only the host profile takes host paths and ends a run it could not check with 3.
+  const bool host = kProfile.name == "Host";
+  EXPECT_EQ(help.find("a path that begins with / is a host path") != std::string::npos, host);
+  EXPECT_EQ(help.find("3 not checked") != std::string::npos, host) << help;
+  EXPECT_EQ(help.find("usage text or an error report") != std::string::npos, !host) << help;
 }
 
 }  // namespace

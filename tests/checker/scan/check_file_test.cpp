@@ -89,9 +89,10 @@ TEST_F(CheckFile, ModeTableForZipArchiverAndOtherFiles) {
   for (const auto& c : cases) {
     counters = {};
     ScanContext ctx = context();
-    // The DOS profile would run a dearchiver here (dearchive_dos_test.cpp); a stand-in that
-    // deals with the archive without counting anything keeps the table the same for both.
-    if (kProfile.has_runner) ctx.dearchive = dealt_with_uncounted;
+    // The DOS and host profiles would run a dearchiver here (dearchive_dos_test.cpp,
+    // dearchive_host_test.cpp); a stand-in that deals with the archive without counting
+    // anything keeps the table the same for every profile.
+    if (kProfile.dearchives) ctx.dearchive = dealt_with_uncounted;
     EXPECT_EQ(check_file(ctx, c.path, kFileColumn, c.mode), c.result) << c.path << " mode " << c.mode;
     EXPECT_EQ(counters, c.counters) << c.path << " mode " << c.mode;
   }

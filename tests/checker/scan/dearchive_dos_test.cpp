@@ -34,10 +34,10 @@ struct Stand {
 } g;
 
 bool stand_find(std::string_view) { return g.found; }
-std::uint16_t stand_run(std::string_view program, std::string_view arguments) {
+std::uint16_t stand_run(const DearchiveCommand& command) {
   ++g.runs;
-  g.program = std::string(program);
-  g.arguments = std::string(arguments);
+  g.program = command.program;
+  g.arguments = command.arguments;
   g.work_dir_existed = g.work_dir_exists();
   if (g.unpack) g.unpack();
   return g.result;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "checker/profile.h"
+
 #include <string>
 #include <vector>
 
@@ -22,10 +24,10 @@ struct Launch {
 } g;
 
 bool fake_find(std::string_view) { return g.found; }
-std::uint16_t fake_run(std::string_view program, std::string_view arguments) {
+std::uint16_t fake_run(const DearchiveCommand& command) {
   ++g.runs;
-  g.program = std::string(program);
-  g.arguments = std::string(arguments);
+  g.program = command.program;
+  g.arguments = command.arguments;
   EXPECT_TRUE(g.con->gettext(1, 1, 80, 25, g.screen_during));
   g.fg_during = g.con->foreground();
   g.bg_during = g.con->background();
@@ -33,6 +35,11 @@ std::uint16_t fake_run(std::string_view program, std::string_view arguments) {
   return g.result;
 }
 const ShellLauncher kFake{fake_find, fake_run};
+
+// A command as shell_execute takes it; the words are the launcher's business.
+DearchiveCommand line(std::string program, std::string arguments) {
+  return {std::move(program), std::move(arguments), {}};
+}
 
 class ShellExecute : public ::testing::Test {
  protected:
@@ -64,7 +71,7 @@ class ShellExecute : public ::testing::Test {
 };
 
 TEST_F(ShellExecute, BannerOnRowOneAndAClearedScreenWhileTheProgramRuns) {
-  ASSERT_EQ(shell_execute(con, "ARJ.EXE", "x C:\\A.ARJ -y C:\\~DUP1\\", kFake), 0);
+  ASSERT_EQ(shell_execute(con, line("ARJ.EXE", "x C:\\A.ARJ -y C:\\~DUP1\\"), kFake), 0);
   EXPECT_EQ(g.runs, 1);
   EXPECT_EQ(g.program, "ARJ.EXE");
   EXPECT_EQ(g.arguments, "x C:\\A.ARJ -y C:\\~DUP1\\");
@@ -88,7 +95,7 @@ TEST_F(ShellExecute, BannerOnRowOneAndAClearedScreenWhileTheProgramRuns) {
 TEST_F(ShellExecute, ScreenCursorAndColoursAreRestoredWhateverTheResult) {
   for (std::uint16_t result : {0x0000, 0x0001, 0x0102, 0x0200, 0x030A}) {
     g.result = result;
-    EXPECT_EQ(shell_execute(con, "LHA.EXE", "x A", kFake), static_cast<std::int16_t>(result));
+    EXPECT_EQ(shell_execute(con, line("LHA.EXE", "x A"), kFake), static_cast<std::int16_t>(result));
     expect_screen_unchanged();
     EXPECT_EQ(con.cursor_column(), 17);
     EXPECT_EQ(con.cursor_row(), 9);
@@ -100,21 +107,26 @@ TEST_F(ShellExecute, ScreenCursorAndColoursAreRestoredWhateverTheResult) {
   }
 }
 
+// The profile's limits: 58 and 194 in the DOS profile.
+constexpr std::size_t kProgramMax = kProfile.shell_program_max;
+constexpr std::size_t kArgumentsMax = kProfile.shell_arguments_max;
+
 TEST_F(ShellExecute, NotFoundAndTooLongRunNothingAndLeaveTheScreen) {
   const struct {
     bool found;
     std::size_t program_length, arguments_length;
     std::int16_t result;
   } cases[] = {
-      {false, 7, 10, -1}, {false, 70, 300, -1},   // not found comes first
-      {true, 59, 10, -2}, {true, 7, 195, -2},     {true, 58, 194, 0},
+      {false, 7, 10, -1}, {false, kProgramMax + 12, kArgumentsMax + 106, -1},   // not found first
+      {true, kProgramMax + 1, 10, -2}, {true, 7, kArgumentsMax + 1, -2},
+      {true, kProgramMax, kArgumentsMax, 0},
   };
   for (const auto& c : cases) {
     g.found = c.found;
     g.runs = 0;
     const std::string program = std::string(c.program_length - 4, 'P') + ".EXE";
     const std::string arguments(c.arguments_length, 'a');
-    EXPECT_EQ(shell_execute(con, program, arguments, kFake), c.result) << c.program_length;
+    EXPECT_EQ(shell_execute(con, line(program, arguments), kFake), c.result) << c.program_length;
     EXPECT_EQ(g.runs, c.result == 0 ? 1 : 0) << c.program_length;
     if (c.result != 0) expect_screen_unchanged();
   }
@@ -128,7 +140,7 @@ class HandOverConsole : public MemoryConsole {
   std::string events;
 };
 HandOverConsole* g_hand_over = nullptr;
-std::uint16_t note_run(std::string_view, std::string_view) {
+std::uint16_t note_run(const DearchiveCommand&) {
   g_hand_over->events += "run;";
   return 0x0003;
 }
@@ -141,7 +153,7 @@ TEST(ShellExecuteTerminal, TheTerminalIsHandedOverOnlyWhileTheProgramRuns) {
   } cases[] = {
       {true, "ARJ.EXE", "release;run;resume;"},
       {false, "ARJ.EXE", ""},
-      {true, std::string(59, 'P'), ""},
+      {true, std::string(kProgramMax + 1, 'P'), ""},
   };
   for (const auto& c : cases) {
     HandOverConsole con;
@@ -149,7 +161,7 @@ TEST(ShellExecuteTerminal, TheTerminalIsHandedOverOnlyWhileTheProgramRuns) {
     g = Launch{};
     g.found = c.found;
     const ShellLauncher launcher{fake_find, note_run};
-    (void)shell_execute(con, c.program, "x", launcher);
+    (void)shell_execute(con, line(c.program, "x"), launcher);
     EXPECT_EQ(con.events, c.events) << c.program.size() << c.found;
   }
 }
