@@ -15,6 +15,7 @@
 
 #include "platform/drive_map.h"
 #include "platform/file_stream.h"
+#include "tests/support/checker_programs.h"
 
 namespace vx {
 namespace {
@@ -95,7 +96,7 @@ TEST_P(HeldFiles, AStoreHeldByAnotherEndsTheRunWithTheDatabaseError) {
   FileStream held;
   ASSERT_EQ(held.open("C:\\VEXTREL\\DUPE.IDX", OpenMode::update, Share::deny_read_write),
             DosError::ok);
-  EXPECT_EQ(run({"-aC:\\PCB\\UPLOAD\\UP.TXT"}), 0);
+  EXPECT_EQ(run({"-aC:\\PCB\\UPLOAD\\UP.TXT"}), test::not_checked_status(GetParam()));
   EXPECT_NE(slurp(root_ / "out.txt").find("Error - Cannot access database files"),
             std::string::npos)
       << slurp(root_ / "out.txt");
@@ -105,10 +106,8 @@ TEST_P(HeldFiles, AStoreHeldByAnotherEndsTheRunWithTheDatabaseError) {
   EXPECT_EQ(log.substr(log.size() - 9), ") Exiting");
 }
 
-INSTANTIATE_TEST_SUITE_P(BothProfiles, HeldFiles, ::testing::Values("vextrel", "vextrel-os2"),
-                         [](const auto& info) {
-                           return std::string(info.param == std::string("vextrel") ? "Dos" : "Os2");
-                         });
+INSTANTIATE_TEST_SUITE_P(EveryProfile, HeldFiles, ::testing::ValuesIn(test::kCheckerPrograms),
+                         [](const auto& info) { return test::profile_test_name(info.param); });
 
 }  // namespace
 }  // namespace vx

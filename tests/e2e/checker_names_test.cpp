@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/checker_programs.h"
 #include "tests/support/docs_golden.h"
 #include "tests/support/host_sandbox.h"
 #include "tests/support/zip_builder.h"
@@ -74,9 +75,8 @@ TEST_P(HostileNames, AnUploadsOwnNameIsLoggedAndShownTheSameWay) {
   EXPECT_EQ(run.output.find_first_of("\x1b\x07"), std::string::npos) << run.output;
 }
 
-INSTANTIATE_TEST_SUITE_P(BothProfiles, HostileNames, ::testing::Values("vextrel", "vextrel-os2"),
-                         [](const auto& info) { return std::string(info.param) == "vextrel"
-                                                           ? "Dos" : "Os2"; });
+INSTANTIATE_TEST_SUITE_P(EveryProfile, HostileNames, ::testing::ValuesIn(kCheckerPrograms),
+                         [](const auto& info) { return profile_test_name(info.param); });
 
 }  // namespace
 }  // namespace vx::test

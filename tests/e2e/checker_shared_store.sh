@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Two checkers started together on one store: the second waits its retries, then reports
-# "Cannot access database files" (status 0, no VEXTREL.RES, no log of its own since the first
+# "Cannot access database files" (the status of an error report, no VEXTREL.RES, no log of its own since the first
 # holds the log); the first, held in the middle of its run meanwhile, finishes and loses
 # nothing.
 set -euo pipefail
@@ -15,7 +15,7 @@ locked() {
   grep -qE ":$inode " /proc/locks
 }
 
-for program in vextrel vextrel-os2; do
+for program in $(checker_programs); do
   checker_install "$program"
   first=
   # Never leave a held checker behind, whatever fails.
@@ -45,7 +45,7 @@ for program in vextrel vextrel-os2; do
   [ $caught = yes ] || fail "$program: never caught the first checker holding the store"
 
   run_checker '-aC:\PCB\UPLOAD\UP.TXT' 'C:\~DUP2'
-  expect_status 0
+  expect_status "$not_checked"
   expect_output "Error - Cannot access database files"
   [ ! -e "$T/NODE1/VEXTREL.RES" ] || fail "$program: the second checker wrote VEXTREL.RES"
 

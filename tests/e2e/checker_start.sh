@@ -18,9 +18,13 @@ usage_rows() {   # the usage screen below the banner row, as the headless consol
     "workdir is the empty directory which Vextrel can use for temporary files"
 }
 
-for program in vextrel vextrel-os2; do
+for program in $(checker_programs); do
   checker_install "$program"
-  case $program in vextrel) profile=DOS limit=59 ;; *) profile=OS/2 limit=255 ;; esac
+  case $program in
+    vextrel) profile=DOS limit=59 ;;
+    vextrel-os2) profile=OS/2 limit=255 ;;
+    *) profile=Host limit=255 ;;
+  esac
 
   # Without arguments: the usage text, an old VEXTREL.RES removed all the same, status 0.
   printf 'Passed\r\n' > "$T/NODE1/VEXTREL.RES"
@@ -33,12 +37,13 @@ for program in vextrel vextrel-os2; do
     fail "$program: banner row: $(sed -n 2p "$T/out.txt")"
   diff <(sed -n '3,$p' "$T/out.txt") <(usage_rows) || fail "$program: usage text differs"
 
-  # Missing, old or too short a version: the configuration error, no log, status 0.
+  # Missing, old or too short a version: the configuration error, no log, the status of an
+  # error report.
   for ini in missing "Version=Vextrel 0.9" "Version=Vextrel 1." "Version=-"; do
     rm -f "$T/VEXTREL/MORVAINE.INI" "$T/VEXTREL/VEXTREL.LOG"
     [ "$ini" = missing ] || write_ini "$ini"
     run_checker 'C:\PCB'
-    expect_status 0
+    expect_status "$not_checked"
     expect_output "Error - MORVAINE.INI is old or missing, please run KELVANTO"
     [ ! -e "$T/VEXTREL/VEXTREL.LOG" ] || fail "$program: log written for $ini"
     [ ! -e "$T/VEXTREL/DUPE.IDX" ] || fail "$program: database opened for $ini"
@@ -57,7 +62,7 @@ for program in vextrel vextrel-os2; do
   write_ini
   long='C:\'$(printf 'A%.0s' $(seq 1 $((limit - 2))))
   run_checker "-a$long"
-  expect_status 0
+  expect_status "$not_checked"
   expect_output_joined "Error - Path longer than $limit characters: $long"
   fits='C:\'$(printf 'A%.0s' $(seq 1 $((limit - 3))))
   run_checker "-a$fits"
@@ -66,7 +71,7 @@ for program in vextrel vextrel-os2; do
 
   # A work directory named "." cannot be cleared at start-up.
   run_checker 'C:\PCB' '.'
-  expect_status 0
+  expect_status "$not_checked"
   expect_output "Error - Work directory . cannot be cleared"
 
   rm -rf "$T"; trap - EXIT

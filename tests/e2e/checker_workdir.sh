@@ -19,7 +19,7 @@ run_refused() {
   local before; before=$(tree_state)
   : > "$T/VEXTREL/VEXTREL.LOG"
   run_checker "$@"
-  expect_status 0
+  expect_status "$not_checked"
   expect_output "Error - Work directory $reported cannot be cleared"
   expect_output "Nothing was deleted: $why"
   [ "$(tree_state)" = "$before" ] || fail "$program: $*: the tree changed"
@@ -28,7 +28,7 @@ Nothing was deleted: $why
 (T) Exiting" || fail "$program: $*: log: $(log_without_times)"
 }
 
-for program in vextrel vextrel-os2; do
+for program in $(checker_programs); do
   checker_install "$program"
   make_text "$T/PCB/UPLOAD/NEW.TXT" "a new upload"
   mkdir -p "$T/FILES"; make_text "$T/FILES/AREA.TXT" "a file area"
@@ -49,7 +49,7 @@ for program in vextrel vextrel-os2; do
   before=$(tree_state)
   rm -f "$T/VEXTREL/VEXTREL.LOG"
   run_checker -a 'C:\FILES'
-  expect_status 0
+  expect_status "$not_checked"
   expect_output "workdir is the empty directory which Vextrel can use for temporary files"
   [ "$(tree_state)" = "$before" ] || fail "$program: -a alone changed the tree"
   [ ! -e "$T/VEXTREL/VEXTREL.LOG" ] || fail "$program: -a alone opened the log"
@@ -72,8 +72,8 @@ for program in vextrel vextrel-os2; do
 
   # A run killed while its dearchiver unpacks (as by a reboot) leaves the checker's own,
   # marked work directory, with a read-only file and a link in it: the next start clears it,
-  # never following the link. Only the DOS build runs dearchivers.
-  if [ "$program" = vextrel ]; then
+  # never following the link. The OS/2 build runs no dearchivers.
+  if [ "$program" != vextrel-os2 ]; then
     mkdir -p "$T/BIN" "$T/OUTSIDE"
     make_text "$T/OUTSIDE/KEEP.TXT" "reached only through a link"
     cat > "$T/BIN/ARJ.EXE" <<'SCRIPT'

@@ -524,5 +524,138 @@ TEST_F(DearchiveRun, TheOs2ProfilePassesAnArjOver) {
   EXPECT_NE(log().find("Processed: 0  Dupes: 0 Exes: 0 Dupes: 0"), std::string::npos) << log();
 }
 
+// The host profile with the same real dearchivers, started directly: the adapters get their
+// arguments one by one, so the names that the DOS profile must keep off its command line
+// are dearchived, and nothing of the DOS command tail's limits holds.
+class HostDearchiveRun : public DearchiveRun {
+ protected:
+  HostDearchiveRun() { install("vextrel-host"); }
+};
+
+TEST_F(HostDearchiveRun, TheZipInsideEachArchiveTypeIsCountedMemberByMember) {
+  for (Kind k : {Kind::arj, Kind::lzh, Kind::rar}) {
+    const KindInfo& info = kind(k);
+    SCOPED_TRACE(info.adapter);
+    const std::string tag = std::string("host ") + info.suffix;
+    const std::string inner = build_zip({{"M1.TXT", "member one of " + tag},
+                                         {"M2.EXE", "member two of " + tag}}).bytes;
+    upload_archive(info, {{"README.TXT", "not counted " + tag}, {"INNER.ZIP", inner}}, "PACK");
+    const std::string name = std::string("PACK") + info.suffix;
+    for (const bool known : {false, true}) {
+      const RunResult run = check(name);
+      EXPECT_EQ(run.status, known ? 2 : 0) << run.output;
+      EXPECT_EQ(read_host_file(results()),
+                known ? "Failed\r\n2\r\n1\r\n2\r\n1\r\n" : "Passed\r\n2\r\n1\r\n0\r\n0\r\n");
+      EXPECT_FALSE(fs::exists(work_host()));
+    }
+    fs::remove(results());
+  }
+}
+
+// Names with blanks and redirection signs reach the adapter whole, as one argument each,
+// the work directory's blank included, and their archives are dearchived and counted.
+TEST_F(HostDearchiveRun, UploadsNamedWithBlanksOrRedirectionsAreDearchived) {
+  const std::string spaced_work = "C:\\W\\N1\\node one\\~DUP1";
+  fs::create_directories(tree() / "W" / "N1" / "node one");
+  int n = 0;
+  for (const char* name : {"New Upload.ARJ", "A>B.ARJ", "x;y $(id).ARJ"}) {
+    SCOPED_TRACE(name);
+    const std::string tag = std::to_string(++n);
+    upload_archive(kind(Kind::arj),
+                   {{"INNER.ZIP", build_zip({{"M" + tag + ".TXT", "member " + tag}}).bytes}}, "X");
+    fs::rename(tree() / "PCB" / "UPLOAD" / "X.ARJ", tree() / "PCB" / "UPLOAD" / name);
+    const auto before = everything_but_store();
+    const RunResult run = check(name, 120, spaced_work);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(read_host_file(results()), "Passed\r\n1\r\n0\r\n0\r\n0\r\n");
+    EXPECT_FALSE(fs::exists(tree() / "W" / "N1" / "node one" / "~DUP1"));
+    fs::remove(results());
+    EXPECT_EQ(everything_but_store(), before);   // no B.ARJ, no "y", nothing run
+  }
+  EXPECT_EQ(log().find("cannot go on a command line"), std::string::npos) << log();
+}
+
+// The switches are the sysop's words, split at blanks and never read by a shell; the paths
+// arrive whole, as host paths; ">NUL" is an argument like any other.
+TEST_F(HostDearchiveRun, TheArgumentsArriveOneByOneAsWritten) {
+  upload("MY SHOW.ARG", "anything");
+  const RunResult run = check("MY SHOW.ARG");
+  EXPECT_EQ(run.status, 0) << run.output;
+  const std::string expected = "e\n" + (tree() / "PCB" / "UPLOAD" / "MY SHOW.ARG").string() +
+                               "\n-&\n$HOME\n`id`;\n" + work_host().string() + "/\n";
+  EXPECT_EQ(read_host_file(tree() / "args.txt"), expected);
+  EXPECT_FALSE(fs::exists(work_host()));
+}
+
+TEST_F(HostDearchiveRun, ARedirectionInTheSwitchesIsOnlyAnArgument) {
+  install("vextrel-host", "-y >NUL");
+  upload_archive(kind(Kind::arj), {{"INNER.ZIP", build_zip({{"M.TXT", "quiet"}}).bytes}}, "QUIET");
+  const RunResult run = check("QUIET.ARJ");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(read_host_file(results()), "Passed\r\n1\r\n0\r\n0\r\n0\r\n");
+  EXPECT_FALSE(fs::exists(tree() / "NODE1" / "NUL"));
+}
+
+// A path and a work directory far past the DOS command tail's 126 characters.
+TEST_F(HostDearchiveRun, LongPathsAreDearchivedWhole) {
+  std::string deep;
+  for (int i = 0; i < 4; ++i) deep += std::string(30, static_cast<char>('A' + i)) + "\\";
+  std::string work = "C:\\W\\N1";
+  for (int i = 0; i < 3; ++i) work += "\\" + std::string(30, static_cast<char>('P' + i));
+  std::string work_dirs = work.substr(3);
+  std::replace(work_dirs.begin(), work_dirs.end(), '\\', '/');
+  fs::create_directories(tree() / work_dirs);
+  work += "\\~DUP1";
+  upload_archive(kind(Kind::arj), {{"INNER.ZIP", build_zip({{"M.TXT", "deep"}}).bytes}}, "DEEP");
+  std::string dirs = deep;
+  std::replace(dirs.begin(), dirs.end(), '\\', '/');
+  fs::create_directories(tree() / "PCB" / "UPLOAD" / dirs);
+  fs::rename(tree() / "PCB" / "UPLOAD" / "DEEP.ARJ", tree() / "PCB" / "UPLOAD" / dirs / "DEEP.ARJ");
+  const RunResult run = check(deep + "DEEP.ARJ", 120, work);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(read_host_file(results()), "Passed\r\n1\r\n0\r\n0\r\n0\r\n");
+}
+
+TEST_F(HostDearchiveRun, ADearchiverThatNeverEndsIsKilledWithItsChildren) {
+  upload("STUCK.HNG", "whatever");
+  const RunResult run = check("STUCK.HNG", 2);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_FALSE(fs::exists(work_host()));
+  std::istringstream pids(read_host_file(tree() / "hang.pids"));
+  std::string pid, started;
+  int seen = 0;
+  while (pids >> pid >> started) {
+    ++seen;
+    const bool ended = process_ends(pid, started);
+    EXPECT_TRUE(ended) << "process " << pid << " still runs";
+    if (!ended) kill(std::stoi(pid), SIGKILL);
+  }
+  EXPECT_EQ(seen, 2);
+  EXPECT_NE(log().find("Not dearchived, the time limit ended its dearchiving: "
+                       "C:\\PCB\\UPLOAD\\STUCK.HNG"), std::string::npos) << log();
+}
+
+TEST_F(HostDearchiveRun, HostileMembersChangeNothingOutsideTheWorkDirectory) {
+  std::string up = make_arj({{"A.TXT", "a"}, {"sub/aa/zz/escape.txt", "x"}}, "renamed");
+  ASSERT_TRUE(rename_arj_member(up, "sub/aa/zz/escape.txt", "sub/../../escape.txt"));
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"UP1.ARJ", up},
+      {"UP5.LZH", build_lzh({{"..\\..\\escape.txt", "x"}})},
+      {"UP9.RAR", build_rar({{"DOCS\\..\\..\\escape.txt", "x"}}).bytes},
+  };
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    upload(name, bytes);
+    const auto before = everything_but_store();
+    const RunResult run = check(name);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_FALSE(fs::exists(results()));
+    EXPECT_EQ(everything_but_store(), before) << run.output;
+    EXPECT_FALSE(fs::exists(work_host()));
+    EXPECT_NE(log().find("Not dearchived, its dearchiver refused an unsafe member: C:\\PCB\\UPLOAD\\" +
+                         name), std::string::npos) << log();
+  }
+}
+
 }  // namespace
 }  // namespace vx::test

@@ -28,16 +28,16 @@ expect_error() {   # the standard error holds TEXT
 malformed=('C:/srv/bbs' 'C=relative' 'C=/a;c:=/b' ' C=/x' 'C=/x;D=/y; ' 'CD=/x')
 named=('"C:/srv/bbs"' '"C=relative"' 'drive C: is mapped twice' '" C=/x"' '" "' '"CD=/x"')
 
-for program in vextrel vextrel-os2; do
+for program in $(checker_programs); do
   install "$program"
   mkdir -p "$T/FILES"; make_text "$T/FILES/A.TXT" alpha
   printf 'Passed\r\n' > "$T/NODE1/VEXTREL.RES"
 
-  # Malformed: the entry is named, status 0, nothing opened (not even the old VEXTREL.RES
+  # Malformed: the entry is named, the status of an error report, nothing opened (not even the old VEXTREL.RES
   # removed), no log, no store.
   for i in "${!malformed[@]}"; do
     VEXTREL_DRIVES=${malformed[$i]} run_in "$T/NODE1" "$T/VEXTREL/VEXTREL" 'C:\FILES'
-    expect_status 0
+    expect_status "$not_checked"
     expect_error "VEXTREL_DRIVES: "
     expect_error "${named[$i]}"
     [ -e "$T/NODE1/VEXTREL.RES" ] || fail "$program: ${malformed[$i]}: VEXTREL.RES removed"
@@ -51,12 +51,12 @@ for program in vextrel vextrel-os2; do
   [ ! -s "$T/err.txt" ] || fail "$program: C:= refused: $(cat "$T/err.txt")"
   grep -q "Processed: 1 " "$T/VEXTREL/VEXTREL.LOG" || fail "$program: C:= did not map C:"
 
-  # Started from a directory outside every drive: said so, status 0, and no VEXTREL.RES
+  # Started from a directory outside every drive: said so, as an error report, and no VEXTREL.RES
   # deleted or written anywhere, the root of C: included.
   printf 'Passed\r\n' > "$T/VEXTREL.RES"
   make_text "$T/PCB/UPLOAD/UP.TXT" upload
   run_in "$OUT" "$T/VEXTREL/VEXTREL" '-aC:\PCB\UPLOAD\UP.TXT'
-  expect_status 0
+  expect_status "$not_checked"
   expect_error "the current directory $OUT lies outside every drive that VEXTREL_DRIVES maps"
   expect_file_bytes "$T/VEXTREL.RES" 'Passed\r\n'
   [ ! -e "$OUT/VEXTREL.RES" ] || fail "$program: VEXTREL.RES written outside the drives"
@@ -64,7 +64,7 @@ for program in vextrel vextrel-os2; do
   # The program itself outside every drive: MORVAINE.INI beside it has no DOS name.
   cp "$T/VEXTREL/VEXTREL" "$OUT/VEXTREL"
   run_in "$T/NODE1" "$OUT/VEXTREL" 'C:\FILES'
-  expect_status 0
+  expect_status "$not_checked"
   expect_error "the program $OUT/VEXTREL lies outside every drive that VEXTREL_DRIVES maps (\"C=$T\")"
   rm -f "$OUT/VEXTREL" "$T/VEXTREL.RES"
 

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_drive.h"
+
 namespace vx::test {
 namespace {
 
@@ -37,6 +42,35 @@ TEST(DearchiveCommand, FieldsInTheirOrderAndEveryBlankKept) {
     const DearchiveCommand cmd = dearchive_command(c.archiver, c.archive, c.work);
     EXPECT_EQ(cmd.program, c.program) << c.archive;
     EXPECT_EQ(cmd.arguments, c.arguments) << c.archive;
+  }
+}
+
+// For a dearchiver started directly: the configured words split at blanks and tabs, the two
+// paths whole and absolute, the work directory with its backslash.
+class DearchiveWords : public TempDrive {
+ protected:
+  void SetUp() override {
+    make_dir("C:\\NODE");
+    ASSERT_EQ(change_directory("C:\\NODE"), DosError::ok);
+  }
+};
+
+TEST_F(DearchiveWords, WordsKeepThePathsWholeAndSplitTheConfiguredFields) {
+  const struct {
+    ArchiverDef archiver;
+    const char* archive;
+    const char* work;
+    std::vector<std::string> words;
+  } cases[] = {
+      {def("ARJ.EXE", "x", "-& -y\t-n  -jo"), "C:\\UP\\New File.ARJ", "C:\\~DUP1",
+       {"x", "C:\\UP\\New File.ARJ", "-&", "-y", "-n", "-jo", "C:\\~DUP1\\"}},
+      {def("PKUNZIP.EXE", "", ""), "C:\\UP\\A>B.ZIP", "C:\\W\\node 1\\",
+       {"C:\\UP\\A>B.ZIP", "C:\\W\\node 1\\"}},
+      {def("LHA.EXE", " x ", "/m2"), "c:/up/./c.lzh", "C:\\", {"x", "C:\\up\\c.lzh", "/m2", "C:\\"}},
+      {def("RAR.EXE", "x", ""), "UP\\R.RAR", "W", {"x", "C:\\NODE\\UP\\R.RAR", "C:\\NODE\\W\\"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(dearchive_command(c.archiver, c.archive, c.work).words, c.words) << c.archive;
   }
 }
 

@@ -1,9 +1,13 @@
 # Shared by the checker's end-to-end scripts (tests/e2e/checker_*.sh): a temporary
 # installation of a built checker, C: mapped to a temporary directory, and checks.
 #
-#   checker_install PROGRAM   PROGRAM is vextrel or vextrel-os2. Makes $T (C:\), installs the
-#                             program as C:\VEXTREL\VEXTREL with MORVAINE.INI beside it,
-#                             C:\PCB\UPLOAD for uploads and C:\NODE1 as the current directory.
+#   checker_programs          the programs a script runs: VX_CHECKER_PROGRAM when the test
+#                             run names one (tests/CMakeLists.txt runs such a script once per
+#                             profile), else vextrel, vextrel-os2 and vextrel-host
+#   checker_install PROGRAM   PROGRAM is one of them. Makes $T (C:\), installs the program as
+#                             C:\VEXTREL\VEXTREL with MORVAINE.INI beside it, C:\PCB\UPLOAD for
+#                             uploads and C:\NODE1 as the current directory; sets $not_checked,
+#                             the status of an error report (3 for vextrel-host, else 0).
 #   write_ini [KEY=VALUE...]  writes C:\VEXTREL\MORVAINE.INI; arguments override defaults.
 #   run_checker ARGS...       runs the checker headless from C:\NODE1; sets $status, output in
 #                             $T/out.txt.
@@ -11,6 +15,8 @@
 set -u
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
+
+checker_programs() { echo "${VX_CHECKER_PROGRAM:-vextrel vextrel-os2 vextrel-host}"; }
 
 checker_install() {
   local program=$1
@@ -20,6 +26,8 @@ checker_install() {
   mkdir -p "$T/VEXTREL" "$T/PCB/UPLOAD" "$T/NODE1"
   cp "$VX_BIN_DIR/$program" "$T/VEXTREL/VEXTREL"
   export VEXTREL_DRIVES="C=$T"
+  not_checked=0
+  [ "$program" = vextrel-host ] && not_checked=3
   write_ini
 }
 
