@@ -28,8 +28,10 @@ file on a bulletin board, members of ZIP archives included, and tells
 the board's upload test whether an upload is mostly files that the board
 already carries.
 
-The package holds the checker (vextrel, and vextrel-os2 for longer
-paths), the store inspector vextrel-db, the full-screen setup program
+The package holds the checker (vextrel, vextrel-os2 for longer paths,
+and vextrel-host for boards that run on Linux, which takes host paths and
+starts its dearchivers as host programs), the store inspector vextrel-db,
+the full-screen setup program
 kelvanto, and adapters that give Debian's unzip, arj, lhasa and unar the
 command lines of the DOS dearchivers that the configuration names. One
 installation serves several boards, each from a board directory of its

@@ -22,5 +22,7 @@ listing=$(dpkg-deb -c "$deb" | awk '{print $6}')
 outside=$(grep -v '^\./usr/' <<<"$listing" | grep -vx '\./' || true)
 [ -z "$outside" ] || fail "package files outside /usr: $outside"
 grep -qx '\./usr/lib/vextrel/ARJ\.EXE' <<<"$listing" || fail "no adapter in /usr/lib/vextrel"
-grep -qx '\./usr/bin/vextrel' <<<"$listing" || fail "no /usr/bin/vextrel"
+for p in vextrel vextrel-os2 vextrel-host; do
+  grep -qx "\./usr/bin/$p" <<<"$listing" || fail "no /usr/bin/$p"
+done
 echo "deb_build: ok"

@@ -13,5 +13,6 @@ for page in vextrel kelvanto vextrel-db; do
   [ -z "$out" ] || { echo "$out"; fail "groff -ww: $page.1"; }
 done
 # vextrel(1) covers the other profiles: its NAME line names them.
-grep -q '^vextrel, vextrel\\-os2 \\-' "$SRC/man/vextrel.1" || fail "vextrel(1) does not name vextrel-os2"
+grep -q '^vextrel, vextrel\\-os2, vextrel\\-host \\-' "$SRC/man/vextrel.1" ||
+  fail "vextrel(1) does not name vextrel-os2 and vextrel-host"
 echo "man_lint: ok"

@@ -5,7 +5,8 @@
 #                                       rest of that installation; fails the script on the
 #                                       first wrong answer.
 # The checks: the layout (programs, adapters, manual pages, documents), --help and --version
-# touching nothing, two board directories served by one installation, a bare name on PATH,
+# touching nothing, two board directories served by one installation, two more served by the
+# host profile with host paths, a bare name on PATH,
 # the installation's own directory refused with nothing written, dearchiving and the setup's
 # detection through the installed adapters with nothing on PATH, vextrel-db check.
 set -u
@@ -20,7 +21,7 @@ dos() { local p=$1; printf 'C:%s' "${p//\//\\}"; }
 
 check_layout() {
   local p; local bin=$INST/bin lib=$INST/lib/vextrel
-  for p in vextrel vextrel-os2 kelvanto vextrel-db; do
+  for p in vextrel vextrel-os2 vextrel-host kelvanto vextrel-db; do
     [ -x "$bin/$p" ] || fail "no program $bin/$p"
   done
   for p in PKUNZIP.EXE ARJ.EXE LHA.EXE RAR.EXE; do
@@ -28,7 +29,7 @@ check_layout() {
     [ ! -e "$bin/$p" ] || fail "adapter $p installed among the programs"
   done
   [ -f "$lib/adapter_common.sh" ] || fail "no adapter_common.sh"
-  for p in vextrel kelvanto vextrel-db vextrel-os2; do
+  for p in vextrel kelvanto vextrel-db vextrel-os2 vextrel-host; do
     [ -e "$INST/share/man/man1/$p.1.gz" ] || fail "no manual page $p(1)"
     man -l "$INST/share/man/man1/$p.1.gz" 2>/dev/null | grep -q "^NAME" ||
       fail "manual page $p(1) does not format"
@@ -48,9 +49,9 @@ check_standard_options() {
   printf 'Passed\r\n' >"$w/node/VEXTREL.RES"
   printf 'left by a run\r\n' >"$w/node/~DUP1/X.TXT"
   mkfifo "$w/board/MORVAINE.INI"
-  for p in vextrel vextrel-os2 kelvanto; do ln -s "$INST/bin/$p" "$w/board/${p^^}"; done
+  for p in vextrel vextrel-os2 vextrel-host kelvanto; do ln -s "$INST/bin/$p" "$w/board/${p^^}"; done
   local before; before=$(tree_state "$w")
-  for p in VEXTREL VEXTREL-OS2 KELVANTO; do
+  for p in VEXTREL VEXTREL-OS2 VEXTREL-HOST KELVANTO; do
     for option in --help --version; do
       (cd "$w/node" && timeout 10 "$w/board/$p" "$option" >"$T/out.txt" 2>"$T/err.txt") ||
         fail "$p $option: status $?"
@@ -58,7 +59,7 @@ check_standard_options() {
       ! grep -q "Scanning your system" "$T/out.txt" || fail "$p $option opened the screen"
     done
   done
-  for p in vextrel vextrel-os2 kelvanto vextrel-db; do
+  for p in vextrel vextrel-os2 vextrel-host kelvanto vextrel-db; do
     "$INST/bin/$p" --version >"$T/out.txt" || fail "$p --version: status $?"
     grep -qx "$p (Vextrel) [0-9.]*" "$T/out.txt" || fail "$p --version: $(cat "$T/out.txt")"
     grep -qx "Copyright (c) 2026 the Vextrel developers" "$T/out.txt" ||
@@ -141,13 +142,55 @@ check_two_boards() {
   [ "$s" = 3 ] || fail "vextrel-db check on board 1: status $s, expected 3"
 }
 
+# Two boards that run on Linux, served by vextrel-host through links of their own: the board's
+# upload test with the upload's host path (blanks in it, far past 59 characters) and a work
+# directory per node, an ARJ upload dearchived through the installed adapter with nothing on
+# PATH, and status 3 for an upload that could not be checked.
+check_host_boards() {
+  local b
+  for b in h1 h2; do
+    mkdir -p "$T/$b/VEXTREL"
+    ln -s "$INST/bin/vextrel-host" "$T/$b/VEXTREL/VEXTREL"
+    ln -s "$INST/bin/kelvanto" "$T/$b/VEXTREL/KELVANTO"
+    (cd "$T/elsewhere" && printf '\x1b' | PATH=/usr/bin:/bin "$T/$b/VEXTREL/KELVANTO" \
+      >"$T/screen.txt" 2>&1) || fail "KELVANTO in $T/$b/VEXTREL: status $?"
+  done
+  local area="$T/host files/a directory name long enough to pass the DOS limit/GAMES"
+  mkdir -p "$area" "$T/host uploads/the folder of node one" "$T/work/h1" "$T/work/h2"
+  cp "$T/files/GAMES/G1.TXT" "$T/files/GAMES.ZIP" "$area/"
+  run_checker "$T/hn1" "$T/h1/VEXTREL/VEXTREL" "$area"
+  [ "$status" = 0 ] || fail "host board 1: database build: status $status $(cat "$T/err.txt")"
+  cp "$T/files/GAMES.ZIP" "$T/host uploads/the folder of node one/Re packed games.zip"
+  local upload="$T/host uploads/the folder of node one/Re packed games.zip"
+  [ "${#upload}" -gt 59 ] || fail "the host upload path is too short to test: $upload"
+  run_checker "$T/hn1" "$T/h1/VEXTREL/VEXTREL" "-a$upload" "$T/work/h1/node 1"
+  [ "$status" = 2 ] || fail "host board 1: status $status, expected 2 (Failed) $(cat "$T/out.txt")"
+  run_checker "$T/hn2" "$T/h2/VEXTREL/VEXTREL" "-a$upload" "$T/work/h2/node 1"
+  [ "$status" = 0 ] || fail "host board 2: status $status, expected 0 (Passed)"
+  [ "$(sed -n 2p "$T/hn2/VEXTREL.RES" | tr -d '\r')" = 5 ] || fail "host board 2's results file"
+  # The ARJ upload of check_two_boards, dearchived by the installed adapter as a host program.
+  run_checker "$T/hn2" "$T/h2/VEXTREL/VEXTREL" "-a$T/up/NEW.ARJ" "$T/work/h2/node 1"
+  [ "$status" = 0 ] || fail "host ARJ upload: status $status $(cat "$T/out.txt")"
+  [ "$(sed -n 2p "$T/hn2/VEXTREL.RES" | tr -d '\r')" = 1 ] ||
+    fail "the host ARJ upload's ZIP member was not counted: $(cat "$T/hn2/VEXTREL.RES")"
+  # A mistyped upload path: nothing to read, status 1; a board directory without its
+  # MORVAINE.INI: not checked, status 3.
+  run_checker "$T/hn1" "$T/h1/VEXTREL/VEXTREL" "-a$T/host uploads/the folder of node one/no such file.zip"
+  [ "$status" = 1 ] || fail "host board: a missing upload gave status $status"
+  mv "$T/h2/VEXTREL/MORVAINE.INI" "$T/h2/VEXTREL/MORVAINE.OFF"
+  run_checker "$T/hn2" "$T/h2/VEXTREL/VEXTREL" "-a$upload"
+  [ "$status" = 3 ] || fail "host board without MORVAINE.INI: status $status, expected 3"
+  mv "$T/h2/VEXTREL/MORVAINE.OFF" "$T/h2/VEXTREL/MORVAINE.INI"
+  [ ! -e "$T/work/h1/node 1" ] && [ ! -e "$T/work/h2/node 1" ] || fail "a work directory was left"
+}
+
 # Started in the installation's own directory (by its path, from inside it, by a bare name
 # found there): the board set-up on stderr, status as an error report (0) or 2 for the
 # setup program, and nothing written anywhere in the installation or the current directory.
 check_installation_refused() {
   local before; before=$(tree_state "$ROOT")
   local p how
-  for p in vextrel vextrel-os2 kelvanto; do
+  for p in vextrel vextrel-os2 vextrel-host kelvanto; do
     for how in path inside bare; do
       set +e
       case $how in
@@ -158,7 +201,7 @@ check_installation_refused() {
       esac
       status=$?
       set -e
-      local want=0; [ "$p" = kelvanto ] && want=2
+      local want=0; [ "$p" = kelvanto ] && want=2; [ "$p" = vextrel-host ] && want=3
       [ "$status" = "$want" ] || fail "$p started $how: status $status"
       grep -q "the installation's own directory" "$T/err.txt" || fail "$p $how: $(cat "$T/err.txt")"
       grep -q "ln -s $INST/bin/" "$T/err.txt" || fail "$p $how: no set-up command"
@@ -175,5 +218,6 @@ exercise_installation() {
   check_layout
   check_standard_options
   check_two_boards
+  check_host_boards
   check_installation_refused
 }
