@@ -10,7 +10,8 @@
 //                                 (checker/tools/db_check.h)
 //
 // BASE is the store's base name as the checker uses it, a DOS path such as
-// C:\PCB\VEXTREL\DUPE (drives as VEXTREL_DRIVES maps them; by default C: is the host root).
+// C:\PCB\VEXTREL\DUPE (drives as VEXTREL_DRIVES maps them; by default C: is the host root),
+// or a host path such as /srv/bbs/VEXTREL/DUPE, taken in its DOS form.
 // The three files are opened exactly as the checker opens them, for exclusive update, so the
 // tool waits for a running checker and no checker changes the store while it looks; it
 // never writes a byte. Exit status: 0 fine, 1 a broken rule or an unreadable store, 2 usage,
@@ -30,11 +31,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 #include <string_view>
 
 #include "checker/database/dupe_db.h"
+#include "checker/driver/host_paths.h"
 #include "checker/database/dupe_header.h"
 #include "checker/database/free_list_io.h"
 #include "checker/database/journal_fit.h"
@@ -96,8 +99,16 @@ std::int64_t control_file_reach(std::int64_t idx_length) {
   return HEADER_BYTES + 8 * (free_list_capacity(idx_length) + 2);
 }
 
-// Opens the three files as the checker does, without creating any of them.
-int open_store(const std::string& base, DupeDatabase& db) {
+// Opens the three files as the checker does, without creating any of them. A base that
+// begins with "/" is a host path, taken in its DOS form as the host profile takes one.
+int open_store(const std::string& given, DupeDatabase& db) {
+  const std::optional<std::string> dos = checker_path(given);
+  if (!dos) {
+    std::fprintf(stderr, "vextrel-db: %s lies outside every drive that VEXTREL_DRIVES maps\n",
+                 given.c_str());
+    return 2;
+  }
+  const std::string& base = *dos;
   if (base.size() > BASE_NAME_MAX) {
     std::fprintf(stderr, "vextrel-db: base name longer than %zu characters: %s\n", BASE_NAME_MAX,
                  base.c_str());
