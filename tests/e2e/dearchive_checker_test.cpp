@@ -140,6 +140,77 @@ class DearchiveRun : public AdapterTest {
     }
     return kinds().front();
   }
+
+  // Each archive type holding a ZIP archive and a text: the ZIP's members are counted, new
+  // the first time and known the second.
+  void expect_the_zip_inside_each_type_counted() {
+    for (Kind k : {Kind::arj, Kind::lzh, Kind::rar}) {
+      const KindInfo& info = kind(k);
+      SCOPED_TRACE(info.adapter);
+      const std::string tag = info.suffix;
+      const std::string inner = build_zip({{"M1.TXT", "member one of " + tag},
+                                           {"M2.EXE", "member two of " + tag}}).bytes;
+      upload_archive(info, {{"README.TXT", "not counted " + tag}, {"INNER.ZIP", inner}}, "PACK");
+      const std::string name = std::string("PACK") + info.suffix;
+      for (const bool known : {false, true}) {
+        const RunResult run = check(name);
+        EXPECT_EQ(run.status, known ? 2 : 0) << run.output;
+        EXPECT_EQ(read_host_file(results()),
+                  known ? "Failed\r\n2\r\n1\r\n2\r\n1\r\n" : "Passed\r\n2\r\n1\r\n0\r\n0\r\n");
+        EXPECT_FALSE(fs::exists(work_host()));
+      }
+      // The second run found both members known, under the ZIP's path in the work directory.
+      EXPECT_NE(log().find(std::string("Dupe: ") + kWork + "\\INNER.ZIP -> M2.EXE"),
+                std::string::npos)
+          << log();
+      fs::remove(results());
+    }
+  }
+
+  // A hostile upload: the run ends as for any other archive, with nothing counted and
+  // nothing outside the work directory created or changed.
+  void expect_nothing_changed_by(const std::string& name, const std::string& bytes) {
+    SCOPED_TRACE(name);
+    upload(name, bytes);
+    const auto before = everything_but_store();
+    const RunResult run = check(name);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_FALSE(fs::exists(results()));   // nothing counted: no ZIP but through a link
+    EXPECT_EQ(everything_but_store(), before) << run.output;
+    EXPECT_FALSE(fs::exists(work_host()));   // so the next upload starts clean
+  }
+
+  // HANG.EXE under a limit of 2 s: the run goes on, and neither it nor its child is left.
+  void expect_a_hanging_dearchiver_killed() {
+    upload("STUCK.HNG", "whatever");
+    const RunResult run = check("STUCK.HNG", 2);
+    EXPECT_NE(run.status, 124) << "the checker waited for ever: " << run.output;
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_FALSE(fs::exists(results()));
+    EXPECT_FALSE(fs::exists(work_host()));
+    std::istringstream pids(read_host_file(tree() / "hang.pids"));
+    std::string pid, started;
+    int seen = 0;
+    while (pids >> pid >> started) {
+      ++seen;
+      const bool ended = process_ends(pid, started);
+      EXPECT_TRUE(ended) << "process " << pid << " still runs";
+      if (!ended) kill(std::stoi(pid), SIGKILL);
+    }
+    EXPECT_EQ(seen, 2);
+  }
+
+  // ARGS.EXE writes down its arguments: the ARG type's command word, the upload's host path
+  // whole, its switches one by one as written, the work directory's host path and "/".
+  void expect_arguments_as_written(const std::string& upload_name) {
+    upload(upload_name, "anything");
+    const RunResult run = check(upload_name);
+    EXPECT_EQ(run.status, 0) << run.output;
+    const std::string expected = "e\n" + (tree() / "PCB" / "UPLOAD" / upload_name).string() +
+                                 "\n-&\n$HOME\n`id`;\n" + work_host().string() + "/\n";
+    EXPECT_EQ(read_host_file(tree() / "args.txt"), expected);
+    EXPECT_FALSE(fs::exists(work_host()));
+  }
 };
 
 TEST_F(DearchiveRun, AnArjOfTextFilesOnlyCountsNothing) {
@@ -152,39 +223,14 @@ TEST_F(DearchiveRun, AnArjOfTextFilesOnlyCountsNothing) {
 }
 
 TEST_F(DearchiveRun, TheZipInsideEachArchiveTypeIsCountedMemberByMember) {
-  for (Kind k : {Kind::arj, Kind::lzh, Kind::rar}) {
-    const KindInfo& info = kind(k);
-    SCOPED_TRACE(info.adapter);
-    const std::string tag = info.suffix;
-    const std::string inner = build_zip({{"M1.TXT", "member one of " + tag},
-                                         {"M2.EXE", "member two of " + tag}}).bytes;
-    upload_archive(info, {{"README.TXT", "not counted " + tag}, {"INNER.ZIP", inner}}, "PACK");
-    const std::string name = std::string("PACK") + info.suffix;
-    for (const bool known : {false, true}) {
-      const RunResult run = check(name);
-      EXPECT_EQ(run.status, known ? 2 : 0) << run.output;
-      EXPECT_EQ(read_host_file(results()),
-                known ? "Failed\r\n2\r\n1\r\n2\r\n1\r\n" : "Passed\r\n2\r\n1\r\n0\r\n0\r\n");
-      EXPECT_FALSE(fs::exists(work_host()));
-    }
-    // The second run found both members known, under the ZIP's path in the work directory.
-    EXPECT_NE(log().find(std::string("Dupe: ") + kWork + "\\INNER.ZIP -> M2.EXE"), std::string::npos)
-        << log();
-    fs::remove(results());
-  }
+  expect_the_zip_inside_each_type_counted();
 }
 
 // The argument line reaches the dearchiver split at blanks and never read by a shell: "-&"
 // is an argument (a shell would run the line in the background), "$HOME", "`id`" and ";"
 // arrive as written. Absolute DOS paths arrive as host paths.
 TEST_F(DearchiveRun, TheArgumentsArriveOneByOneAsWritten) {
-  upload("SHOW.ARG", "anything");
-  const RunResult run = check("SHOW.ARG");
-  EXPECT_EQ(run.status, 0) << run.output;
-  const std::string expected = "e\n" + (tree() / "PCB" / "UPLOAD" / "SHOW.ARG").string() +
-                               "\n-&\n$HOME\n`id`;\n" + work_host().string() + "/\n";
-  EXPECT_EQ(read_host_file(tree() / "args.txt"), expected);
-  EXPECT_FALSE(fs::exists(work_host()));
+  expect_arguments_as_written("SHOW.ARG");
 }
 
 TEST_F(DearchiveRun, ADearchiverThatFailsLeavesNothingWalked) {
@@ -199,22 +245,7 @@ TEST_F(DearchiveRun, ADearchiverThatFailsLeavesNothingWalked) {
 }
 
 TEST_F(DearchiveRun, ADearchiverThatNeverEndsIsKilledWithItsChildren) {
-  upload("STUCK.HNG", "whatever");
-  const RunResult run = check("STUCK.HNG", 2);
-  EXPECT_NE(run.status, 124) << "the checker waited for ever: " << run.output;
-  EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_FALSE(fs::exists(results()));
-  EXPECT_FALSE(fs::exists(work_host()));
-  std::istringstream pids(read_host_file(tree() / "hang.pids"));
-  std::string pid, started;
-  int seen = 0;
-  while (pids >> pid >> started) {
-    ++seen;
-    const bool ended = process_ends(pid, started);
-    EXPECT_TRUE(ended) << "process " << pid << " still runs";
-    if (!ended) kill(std::stoi(pid), SIGKILL);
-  }
-  EXPECT_EQ(seen, 2);
+  expect_a_hanging_dearchiver_killed();
 }
 
 TEST_F(DearchiveRun, AWorkDirectoryLeftOverIsRemovedAtStartUp) {
@@ -289,16 +320,7 @@ TEST_F(DearchiveRun, HostileMembersChangeNothingOutsideTheWorkDirectory) {
     fifo.attributes = 0010644;
     cases.push_back({"UP10.RAR", build_rar({link, fifo}).bytes});
   }
-  for (const auto& [name, bytes] : cases) {
-    SCOPED_TRACE(name);
-    upload(name, bytes);
-    const auto before = everything_but_store();
-    const RunResult run = check(name);
-    EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_FALSE(fs::exists(results()));   // nothing counted: no ZIP but through a link
-    EXPECT_EQ(everything_but_store(), before) << run.output;
-    EXPECT_FALSE(fs::exists(work_host()));   // so the next upload starts clean
-  }
+  for (const auto& [name, bytes] : cases) expect_nothing_changed_by(name, bytes);
   struct stat st {};
   ASSERT_EQ(stat((outside() / "LOCKED.ZIP").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0444u);
@@ -533,23 +555,7 @@ class HostDearchiveRun : public DearchiveRun {
 };
 
 TEST_F(HostDearchiveRun, TheZipInsideEachArchiveTypeIsCountedMemberByMember) {
-  for (Kind k : {Kind::arj, Kind::lzh, Kind::rar}) {
-    const KindInfo& info = kind(k);
-    SCOPED_TRACE(info.adapter);
-    const std::string tag = std::string("host ") + info.suffix;
-    const std::string inner = build_zip({{"M1.TXT", "member one of " + tag},
-                                         {"M2.EXE", "member two of " + tag}}).bytes;
-    upload_archive(info, {{"README.TXT", "not counted " + tag}, {"INNER.ZIP", inner}}, "PACK");
-    const std::string name = std::string("PACK") + info.suffix;
-    for (const bool known : {false, true}) {
-      const RunResult run = check(name);
-      EXPECT_EQ(run.status, known ? 2 : 0) << run.output;
-      EXPECT_EQ(read_host_file(results()),
-                known ? "Failed\r\n2\r\n1\r\n2\r\n1\r\n" : "Passed\r\n2\r\n1\r\n0\r\n0\r\n");
-      EXPECT_FALSE(fs::exists(work_host()));
-    }
-    fs::remove(results());
-  }
+  expect_the_zip_inside_each_type_counted();
 }
 
 // Names with blanks and redirection signs reach the adapter whole, as one argument each,
@@ -578,13 +584,7 @@ TEST_F(HostDearchiveRun, UploadsNamedWithBlanksOrRedirectionsAreDearchived) {
 // The switches are the sysop's words, split at blanks and never read by a shell; the paths
 // arrive whole, as host paths; ">NUL" is an argument like any other.
 TEST_F(HostDearchiveRun, TheArgumentsArriveOneByOneAsWritten) {
-  upload("MY SHOW.ARG", "anything");
-  const RunResult run = check("MY SHOW.ARG");
-  EXPECT_EQ(run.status, 0) << run.output;
-  const std::string expected = "e\n" + (tree() / "PCB" / "UPLOAD" / "MY SHOW.ARG").string() +
-                               "\n-&\n$HOME\n`id`;\n" + work_host().string() + "/\n";
-  EXPECT_EQ(read_host_file(tree() / "args.txt"), expected);
-  EXPECT_FALSE(fs::exists(work_host()));
+  expect_arguments_as_written("MY SHOW.ARG");   // a blank in the upload's name
 }
 
 TEST_F(HostDearchiveRun, ARedirectionInTheSwitchesIsOnlyAnArgument) {
@@ -617,20 +617,7 @@ TEST_F(HostDearchiveRun, LongPathsAreDearchivedWhole) {
 }
 
 TEST_F(HostDearchiveRun, ADearchiverThatNeverEndsIsKilledWithItsChildren) {
-  upload("STUCK.HNG", "whatever");
-  const RunResult run = check("STUCK.HNG", 2);
-  EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_FALSE(fs::exists(work_host()));
-  std::istringstream pids(read_host_file(tree() / "hang.pids"));
-  std::string pid, started;
-  int seen = 0;
-  while (pids >> pid >> started) {
-    ++seen;
-    const bool ended = process_ends(pid, started);
-    EXPECT_TRUE(ended) << "process " << pid << " still runs";
-    if (!ended) kill(std::stoi(pid), SIGKILL);
-  }
-  EXPECT_EQ(seen, 2);
+  expect_a_hanging_dearchiver_killed();
   EXPECT_NE(log().find("Not dearchived, the time limit ended its dearchiving: "
                        "C:\\PCB\\UPLOAD\\STUCK.HNG"), std::string::npos) << log();
 }
@@ -644,14 +631,7 @@ TEST_F(HostDearchiveRun, HostileMembersChangeNothingOutsideTheWorkDirectory) {
       {"UP9.RAR", build_rar({{"DOCS\\..\\..\\escape.txt", "x"}}).bytes},
   };
   for (const auto& [name, bytes] : cases) {
-    SCOPED_TRACE(name);
-    upload(name, bytes);
-    const auto before = everything_but_store();
-    const RunResult run = check(name);
-    EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_FALSE(fs::exists(results()));
-    EXPECT_EQ(everything_but_store(), before) << run.output;
-    EXPECT_FALSE(fs::exists(work_host()));
+    expect_nothing_changed_by(name, bytes);
     EXPECT_NE(log().find("Not dearchived, its dearchiver refused an unsafe member: C:\\PCB\\UPLOAD\\" +
                          name), std::string::npos) << log();
   }
