@@ -6,7 +6,11 @@ JOBS   ?= $(shell nproc)
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: test demo build configure deps bench clean install deb
+FUZZ_BUILD   ?= $(BUILD)-fuzz
+FUZZ_SECONDS ?= 120
+FUZZ_TARGETS ?= store zip ini
+
+.PHONY: test demo build configure deps bench fuzz fuzz-build fuzz-seeds clean install deb
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
@@ -40,5 +44,18 @@ bench:
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	bash bench/run.sh $(BUILD)-bench
 
+# Not part of `make test`: each fuzz target runs for FUZZ_SECONDS (docs/fuzzing.md).
+fuzz: fuzz-build
+	bash fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
+fuzz-build:
+	bash tools/deps.sh --fuzz
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXTREL_FUZZ=ON
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS)) fuzz_seeds
+
+# Writes the seed inputs into fuzz/corpus/ (review and commit them).
+fuzz-seeds: fuzz-build
+	$(FUZZ_BUILD)/bin/fuzz_seeds . fuzz/corpus
+
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench
+	rm -rf $(BUILD) $(BUILD)-bench $(FUZZ_BUILD)

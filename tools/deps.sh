@@ -20,6 +20,8 @@ case "${1:-}" in
   --bench) packages+=(libbenchmark-dev zlib1g-dev libdeflate-dev libsqlite3-dev hyperfine) ;;
   # make deb: dpkg-shlibdeps (the programs' library dependencies) and the package's checker
   --deb) packages+=(dpkg-dev lintian) ;;
+  # make fuzz: clang with libFuzzer and the sanitizers' runtimes
+  --fuzz) packages+=(clang libclang-rt-14-dev) ;;
 esac
 
 missing=()
