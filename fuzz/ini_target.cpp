@@ -101,13 +101,8 @@ void read_values(FileStream& file, std::string_view section, std::string_view ke
 }
 
 }  // namespace
-}  // namespace vx::fuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace vx;
-  using namespace vx::fuzz;
-  const FuzzDrive& drive = FuzzDrive::get();
-  drive.clear();
+void test_one_input(const FuzzDrive& drive, const std::uint8_t* data, std::size_t size) {
   drive.write("MORVAINE.INI", Bytes(data, data + size));
 
   DupeConfig config;
@@ -122,5 +117,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string& section : sections)
     for (const std::string& key : keys) read_values(file, section, key);
   (void)file.close();
-  return 0;
 }
+
+}  // namespace vx::fuzz

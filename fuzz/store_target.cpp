@@ -205,13 +205,8 @@ class StoreRuns {
 };
 
 }  // namespace
-}  // namespace vx::fuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace vx;
-  using namespace vx::fuzz;
-  const FuzzDrive& drive = FuzzDrive::get();
-  drive.clear();
+void test_one_input(const FuzzDrive& drive, const std::uint8_t* data, std::size_t size) {
   const StoreInput input = parse_store_input(data, size);
   for (int i = 0; i < kStoreInputFiles; ++i)
     if (input.files[i]) drive.write(kStoreFileNames[i], *input.files[i]);
@@ -226,10 +221,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   StoreRuns runs(drive, input.boot);
-  if (!runs.open()) return 0;
+  if (!runs.open()) return;
   runs.check_lengths(justified_lengths(input));
   runs.check_free_list();
   for (const StoreStep& step : input.steps) runs.step(step);
   (void)runs.close();
-  return 0;
 }
+
+}  // namespace vx::fuzz

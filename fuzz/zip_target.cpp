@@ -79,13 +79,8 @@ DupeConfig upload_config() {
 }
 
 }  // namespace
-}  // namespace vx::fuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace vx;
-  using namespace vx::fuzz;
-  const FuzzDrive& drive = FuzzDrive::get();
-  drive.clear();
+void test_one_input(const FuzzDrive& drive, const std::uint8_t* data, std::size_t size) {
   drive.write("PCB/UPLOAD/NEW.ZIP", Bytes(data, data + size));
   const std::int64_t members = walk_archive();
 
@@ -116,5 +111,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                          drive.read("VEXTREL/DUPE.IZX")};
   const CheckResult check = verify_store(store);
   if (!check.ok) fuzz_fail(kTarget, "the upload left a broken store: " + check.message + "\n" + dump_store(store));
-  return 0;
 }
+
+}  // namespace vx::fuzz
