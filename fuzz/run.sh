@@ -28,6 +28,7 @@ for target in "$@"; do
     *) max_len=65536 ;;
   esac
   # -close_fd_mask=1: the store writes "Bucket size overflow!" to standard output.
+  start=$SECONDS
   if "$build/bin/fuzz_$target" -max_total_time="$seconds" -max_len="$max_len" -timeout=30 \
        -rss_limit_mb=2048 -malloc_limit_mb=512 -close_fd_mask=1 -print_final_stats=1 \
        -dict="$here/dict/$target.dict" -artifact_prefix="$crashes/" \
@@ -38,6 +39,6 @@ for target in "$@"; do
     status=1
   fi
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
-  echo "fuzz $target: ${seconds} s, ${execs:-?} executions, corpus $(ls "$corpus" | wc -l) inputs: $result"
+  echo "fuzz $target: $((SECONDS - start)) s, ${execs:-?} executions, $(ls "$corpus" | wc -l) inputs kept in $corpus: $result"
 done
 exit $status
