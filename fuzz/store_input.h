@@ -11,7 +11,7 @@
 //   parts:     in this order: DUPE.IDX, DUPE.IXX, DUPE.IZX, DUPE.JNL, DUPE.SAV, operations;
 //              parts left out at the end are empty; the operations are all that follows
 //              the fifth separator
-//   SEPARATOR: the 8 bytes "\n--vx--\n", which no part may hold
+//   SEPARATOR: the 8 bytes "\n--vx--\n", which no file may hold
 //   operations: 9 bytes each, a trailing piece shorter than that is ignored:
 //     op: u8  crc: u32  size: u32     (little-endian); op mod 6 is the StoreOp
 //   Only the first kMaxStoreSteps operations are taken, and of them only the first
