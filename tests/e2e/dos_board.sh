@@ -27,7 +27,7 @@ for f in ADVENT ZORK; do text "the game $f" >"$DOS/FILES/$f.DOC"; done
 
 recipe dos-bridge >"$T/dos-bridge"
 bridge=
-trap '[ -n "$bridge" ] && kill "$bridge" 2>/dev/null; chmod -R u+w "$T" 2>/dev/null; rm -rf "$T"' EXIT
+trap '{ [ -z "$bridge" ] || kill "$bridge" 2>/dev/null || true; }; chmod -R u+w "$T" 2>/dev/null; rm -rf "$T"' EXIT
 bash "$T/dos-bridge" </dev/null >"$T/bridge.txt" 2>&1 &
 bridge=$!
 
@@ -85,4 +85,6 @@ for ((n = 0; n < 1200; n++)); do [ -e "$DOS/VXQ/NODE1;X.ASK" ] || break; sleep 0
 [ ! -e "$DOS/VXQ/NODE1;X.ASK" ] || fail "the bad request stayed"
 [ -z "$(cd "$DOS/VXQ" && ls | grep 'X\.[0-9]')" ] || fail "a bad request was answered"
 kill "$bridge"
+wait "$bridge" 2>/dev/null || true
+bridge=
 echo "dos_board: ok"
