@@ -16,8 +16,11 @@ bool double_directory(DupeDatabase& db) {
   const std::int64_t bytes = db.ixx_file.size();
   const std::int64_t needed = (std::int64_t{1} << header.global_depth) * 4;
   if (bytes < needed || !db.ixx_file.seek(0) || !prepare_change(db)) return false;
-  // Every whole entry up to the end of the file is copied, those beyond the top slot too.
-  const std::int64_t entries = bytes / 4;
+  // The directory's 2^D entries are copied. Entries beyond its top slot (a DUPE.IXX longer
+  // than its directory, from damage or from an earlier store beside which this one was made)
+  // are no part of it and go: copied, they would double with every doubling, outside the
+  // directory's bound, and fill the disk.
+  const std::int64_t entries = needed / 4;
   return replace_through_temp(db, StoreFile::ixx, [&](FileStream& temp) {
     constexpr std::int64_t kRun = 4096;
     std::vector<std::uint8_t> in(4 * kRun), out(8 * kRun);

@@ -102,6 +102,28 @@ TEST_F(DirectoryBound, BeyondTheFloorTheDirectoryHoldsAtMost8EntriesPerKeyBefore
   }
 }
 
+// A DUPE.IXX longer than its directory: an empty DUPE.IDX beside the directory file of an
+// earlier store, as a sysop who deleted only DUPE.IDX to rebuild leaves it. The new store
+// writes its one entry over the first of the old file; the first doubling keeps only the
+// directory's own entries, so the old ones never double with it.
+TEST_F(DirectoryBound, ADoublingDropsEntriesBeyondTheDirectory) {
+  put_file("DUPE.IDX", {});
+  put_file("DUPE.IXX", Bytes(4 * 1024, 0x5A));
+  open();
+  EXPECT_EQ(depth_of(db_), 0);
+  for (std::uint32_t key = 1; key <= 51; ++key) insert(key, 10 * key);   // one doubling
+  EXPECT_EQ(depth_of(db_), 1);
+  close();
+  const StoreBytes after = store_bytes();
+  EXPECT_EQ(after.ixx.size(), 8u);
+  const CheckResult check = verify_store(after);
+  ASSERT_TRUE(check.ok) << check.message;
+  EXPECT_EQ(check.facts.keys, 51);
+  open();
+  for (std::uint32_t key = 1; key <= 51; ++key)
+    EXPECT_EQ(lookup(key), (std::vector<std::int32_t>{1, static_cast<std::int32_t>(10 * key)}));
+}
+
 TEST_F(DirectoryBound, TheStoreDoublesWhereTheModelSays) {
   // The model that the margin below rests on, against the store, insertion by insertion.
   constexpr std::int64_t kKeys = 12000;
