@@ -3,39 +3,21 @@
 set -euo pipefail
 source "$(dirname "$0")/lib/checker_env.bash"
 
-usage_rows() {   # the usage screen below the banner row, as the headless console prints it
-  printf '%s\n' "" "Usage:" \
-    "  VEXTREL {[path] [-lListPath] [-aFile] [-fFile] [-dDirectory]} [workdir]" "" \
-    "only one of the parameters in {} may be used at a time" "" \
-    "path is the path (including subdirectories) to add to the database" '  i.e. C:\' "" \
-    "ListPath is the path of a file which contains a list of directories" \
-    "  to add to the database" "  i.e. VEXTREL.LST" "" \
-    "File is the filename of a file to check/add to the database" \
-    "  -f records the file only if it is an internally recognized archive" \
-    "  -a check for internally and externally recognized archives, then" \
-    "  processes the file standalone if not an archive" "" \
-    "Directory is a path which contains a set of files to be checked" "" \
-    "workdir is the empty directory which Vextrel can use for temporary files"
-}
+# The usage screen as the headless console prints it, one golden file per profile (only the
+# banner row differs): the system's own words, row by row.
+GOLDEN="${VX_SOURCE_DIR:?VX_SOURCE_DIR is not set}/tests/e2e/golden"
 
 for program in $(checker_programs); do
   checker_install "$program"
-  case $program in
-    vextrel) profile=DOS limit=59 ;;
-    vextrel-os2) profile=OS/2 limit=255 ;;
-    *) profile=Host limit=255 ;;
-  esac
+  limit=255
+  [ "$program" = vextrel ] && limit=59
 
   # Without arguments: the usage text, an old VEXTREL.RES removed all the same, status 0.
   printf 'Passed\r\n' > "$T/NODE1/VEXTREL.RES"
   run_checker
   expect_status 0
   [ ! -e "$T/NODE1/VEXTREL.RES" ] || fail "$program: VEXTREL.RES not removed"
-  [ "$(sed -n 1p "$T/out.txt")" = "" ] || fail "$program: row 1 not empty"
-  [ "$(sed -n 2p "$T/out.txt")" = \
-    "Morvaine Duplicate Monitor 1.05 $profile, Copyright (c) 2026 the Vextrel developers" ] ||
-    fail "$program: banner row: $(sed -n 2p "$T/out.txt")"
-  diff <(sed -n '3,$p' "$T/out.txt") <(usage_rows) || fail "$program: usage text differs"
+  diff "$GOLDEN/usage-$program.txt" "$T/out.txt" || fail "$program: usage screen differs"
 
   # Missing, old or too short a version: the configuration error, no log, the status of an
   # error report.

@@ -21,30 +21,6 @@ TEST(ProgramText, BannerNamesProductVersionProfileAndThisProjectOnOneLine) {
   EXPECT_LE(pad - 1 + static_cast<int>(banner.size()), 80);
 }
 
-TEST(ProgramText, UsageTextIsTheSystemsWordsInOrder) {
-  const std::vector<std::string> expected = {
-      "\r\n" + program_banner(),
-      "\r\n\nUsage:",
-      "\r\n  VEXTREL {[path] [-lListPath] [-aFile] [-fFile] [-dDirectory]} [workdir]",
-      "\r\n\nonly one of the parameters in {} may be used at a time",
-      "\r\n\npath is the path (including subdirectories) to add to the database",
-      "\r\n  i.e. C:\\",
-      "\r\n\nListPath is the path of a file which contains a list of directories",
-      "\r\n  to add to the database",
-      "\r\n  i.e. VEXTREL.LST",
-      "\r\n\nFile is the filename of a file to check/add to the database",
-      "\r\n  -f records the file only if it is an internally recognized archive",
-      "\r\n  -a check for internally and externally recognized archives, then",
-      "\r\n  processes the file standalone if not an archive",
-      "\r\n\nDirectory is a path which contains a set of files to be checked",
-      "\r\n\nworkdir is the empty directory which Vextrel can use for temporary files",
-      "\r\n",
-  };
-  const std::vector<std::string> pieces = usage_text_pieces();
-  ASSERT_EQ(pieces.size(), expected.size());
-  for (std::size_t i = 0; i < pieces.size(); ++i) EXPECT_EQ(pieces[i], expected[i]) << "piece " << i;
-}
-
 TEST(ProgramText, HelpNamesTheProgramItsJobsItsPathLimitAndItsManualPage) {
   const std::string help = help_text("vextrel-x");
   EXPECT_EQ(help.rfind("Usage: vextrel-x JOB [WORKDIR]\n", 0), 0u) << help;
