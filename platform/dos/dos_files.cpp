@@ -48,7 +48,7 @@ DosError open_host(const std::string& host_path, int flags, std::uint8_t attribu
 std::string unique_name(std::uint32_t attempt) {
   static std::uint32_t counter = 0;
   std::uint32_t v = static_cast<std::uint32_t>(host().time()) * 2654435761u + (++counter) * 40503u +
-                    attempt * 7919u + static_cast<std::uint32_t>(::getpid()) * 97u;
+                    attempt * 7919u + static_cast<std::uint32_t>(host().getpid()) * 97u;
   static constexpr char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUV";
   std::string name;
   for (int i = 0; i < 8; ++i) {

@@ -1,6 +1,8 @@
 #include "platform/dos/program_exec.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "platform/dos/dos_machine.h"
 #include "platform/dos/dos_version.h"
 #include "platform/drive_map.h"
+#include "platform/host_calls.h"
 #include "tests/support/fake_child.h"
 #include "tests/support/temp_drive.h"
 
@@ -157,6 +160,57 @@ TEST_F(ProgramExecTest, CreateUniqueMakesNewNamesInTheDirectory) {
   set_dos_version(DosVersion{2, 11});
   EXPECT_EQ(dos_create_unique("C:\\TMP\\", 0, c, hc), DosError::invalid_function);
   set_dos_version(saved);
+}
+
+// The clock stands still and the process has the id a test gives it.
+class StillProcessHost : public ForwardingHostCalls {
+ public:
+  explicit StillProcessHost(pid_t pid) : ForwardingHostCalls(posix_host()), pid_(pid) {}
+  time_t time() override { return 1700000000; }
+  pid_t getpid() override { return pid_; }
+
+ private:
+  pid_t pid_;
+};
+
+// The bare name that dos_create_unique makes in `directory`, from a child process that sees
+// the process id `pid` and a clock that stands still ("" when it failed). Each child starts
+// from this process's count of names made, so only the process id tells two children apart.
+std::string unique_name_seen_by(pid_t pid, const std::string& directory) {
+  int ends[2];
+  if (::pipe(ends) != 0) return "";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(ends[0]);
+    StillProcessHost still(pid);
+    HostCallsScope scope(still);
+    std::string name;
+    std::uint16_t handle = 0;
+    if (dos_create_unique(directory, 0, name, handle) != DosError::ok) ::_exit(1);
+    name = name.substr(directory.size());
+    const auto length = static_cast<ssize_t>(name.size());
+    const bool sent = ::write(ends[1], name.data(), name.size()) == length;
+    ::_exit(sent ? 0 : 1);
+  }
+  ::close(ends[1]);
+  std::string name;
+  char buffer[64];
+  for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;)
+    name.append(buffer, static_cast<std::size_t>(n));
+  ::close(ends[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? name : "";
+}
+
+TEST_F(ProgramExecTest, AUniqueNameTellsProcessesApartInTheSameSecond) {
+  for (const char* dir : {"C:\\A", "C:\\B", "C:\\C"}) make_dir(dir);
+  const std::string first = unique_name_seen_by(4242, "C:\\A\\");
+  ASSERT_EQ(first.size(), 8u) << first;
+  EXPECT_EQ(unique_name_seen_by(4242, "C:\\B\\"), first);   // the same process, clock and count
+  const std::string other = unique_name_seen_by(4243, "C:\\C\\");
+  ASSERT_EQ(other.size(), 8u) << other;
+  EXPECT_NE(other, first);
 }
 
 TEST_F(ProgramExecTest, OpenAndCreateFollowDosRules) {
