@@ -42,10 +42,10 @@ void use_utf8_locale() {
 // ncurses reads and writes through stdio streams; each gets its own descriptor so closing the
 // stream leaves the caller's descriptor open.
 std::FILE* stream_for(int fd, const char* mode) {
-  const int copy = ::dup(fd);
+  const int copy = host().dup(fd);
   if (copy < 0) return nullptr;
   std::FILE* f = ::fdopen(copy, mode);
-  if (f == nullptr) ::close(copy);
+  if (f == nullptr) (void)host().close(copy);
   return f;
 }
 

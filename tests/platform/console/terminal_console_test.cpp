@@ -1,10 +1,13 @@
 // What only the terminal backend does, in-process: ncurses draws into a file standing in for
 // the terminal, keys come through a pipe. The real terminal is covered by the tmux test.
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +97,60 @@ TEST(TerminalConsole, AnUnknownOrUnusableTerminalIsRefusedUntouched) {
     struct sigaction now {};
     ASSERT_EQ(sigaction(SIGHUP, nullptr, &now), 0);
     EXPECT_EQ(now.sa_handler, SIG_DFL) << c.type;   // the signals are as they were
+  }
+}
+
+// The copies of the descriptors that the console makes for its streams, through the seam: a
+// copy may be refused, as when the process has no descriptor left; closes are recorded.
+class DescriptorCopyHost : public ForwardingHostCalls {
+ public:
+  explicit DescriptorCopyHost(bool refuse) : ForwardingHostCalls(posix_host()), refuse_(refuse) {}
+  int dup(int fd) override {
+    if (refuse_) {
+      errno = EMFILE;
+      return -1;
+    }
+    const int copy = inner().dup(fd);
+    if (copy >= 0) copies.push_back(copy);
+    return copy;
+  }
+  int close(int fd) override {
+    closed.push_back(fd);
+    return inner().close(fd);
+  }
+  std::vector<int> copies, closed;
+
+ private:
+  bool refuse_;
+};
+
+TEST(TerminalConsole, WithoutCopiesOfItsDescriptorsTheTerminalIsRefusedUntouched) {
+  TerminalOutput out;
+  KeyPipe keys("");
+  DescriptorCopyHost refusing(true);
+  HostCallsScope scope(refusing);
+  {
+    TerminalConsole con(keys.fd(), out.fd(), "xterm-256color");
+    EXPECT_FALSE(con.ok());
+    EXPECT_EQ(con.failure(), TerminalFailure::no_streams);
+    con.finish();
+  }
+  EXPECT_EQ(out.all(), "");
+}
+
+TEST(TerminalConsole, ACopyThatCannotBecomeAStreamIsClosedAgain) {
+  // Output to a descriptor open for reading only: its copy cannot be a stream to write to.
+  KeyPipe keys("");
+  DescriptorCopyHost copying(false);
+  HostCallsScope scope(copying);
+  {
+    TerminalConsole con(keys.fd(), keys.fd(), "xterm-256color");
+    EXPECT_FALSE(con.ok());
+    EXPECT_EQ(con.failure(), TerminalFailure::no_streams);
+    ASSERT_EQ(copying.copies.size(), 2u);   // the input's copy, then the output's
+    const int output_copy = copying.copies[1];
+    EXPECT_EQ(copying.closed, std::vector<int>{output_copy});
+    EXPECT_EQ(::fcntl(output_copy, F_GETFD), -1) << "the copy is left open";
   }
 }
 
