@@ -93,6 +93,40 @@ TEST_F(PowerCut, PagesSurviveEachOnItsOwnAndTheLengthOnItsOwn) {
   EXPECT_EQ(seen.size(), 1u + 4u + 4u * 2u);
 }
 
+TEST_F(PowerCut, AWriteAcrossTwoPagesCanReachTheDiskWithOneOfThemOnly) {
+  write_host_file(path("F"), std::string(2 * kPageBytes, 'a'));
+  write_host_file(path("G"), "g");
+  PowerCutHost power(posix_host(), dir(), "boot");
+  HostCallsScope scope(power);
+  const int fd = host().open(path("F").c_str(), O_RDWR, 0);
+  ASSERT_GE(fd, 0);
+  put(fd, kPageBytes - 1, "xy");                 // the last byte of page 0, the first of page 1
+  put(fd, 2 * kPageBytes, "z");                  // page 2, lengthening the file
+  host().close(fd);
+  const int other = host().open(path("G").c_str(), O_RDWR | O_TRUNC, 0);
+  ASSERT_GE(other, 0);
+  put(other, 0, "G");
+  host().close(other);
+  std::string all(2 * kPageBytes, 'a');
+  all[kPageBytes - 1] = 'x';
+  all[kPageBytes] = 'y';
+  all += 'z';
+  std::string first_only = all, second_only = all;
+  first_only[kPageBytes] = 'a';
+  second_only[kPageBytes - 1] = 'a';
+  using Disk = std::map<std::string, std::string>;
+  EXPECT_EQ(power.disk_losing_page("F", 1), (Disk{{"F", first_only}, {"G", "G"}}));
+  EXPECT_EQ(power.disk_losing_page("F", 0), (Disk{{"F", second_only}, {"G", "G"}}));
+  // A page past the length at the last sync reads as zeros when lost; the length stays.
+  std::string without_tail = all;
+  without_tail.back() = '\0';
+  EXPECT_EQ(power.disk_losing_page("F", 2), (Disk{{"F", without_tail}, {"G", "G"}}));
+  // A page never written: everything is kept.
+  EXPECT_EQ(power.disk_losing_page("F", 3), power.disk_after_cut(kKeepEverything));
+  EXPECT_EQ(power.disk_losing_page("G", 0), (Disk{{"F", all}, {"G", "g"}}));
+  EXPECT_TRUE(power.unmodelled().empty());
+}
+
 TEST_F(PowerCut, NamesChangeInOrderAndOnlyADirectorySyncMakesThemDurable) {
   write_host_file(path("A"), "a");
   PowerCutHost power(posix_host(), dir(), "boot");

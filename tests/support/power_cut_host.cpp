@@ -299,10 +299,31 @@ std::map<std::string, std::string> PowerCutHost::disk_after_cut(std::uint32_t se
     if (seed == kKeepEverything) return true;
     return (random() & 1) != 0;
   };
+  Pick pick;
+  pick.prefix = [&](std::size_t ops) -> std::size_t {
+    if (seed == kKeepEverything) return ops;
+    if (seed == kKeepNothing) return 0;
+    return random() % (ops + 1);
+  };
+  pick.keep_length = [&](int) { return keep(); };
+  pick.keep_page = [&](int, std::int64_t) { return keep(); };
+  return disk_with(pick);
+}
+
+std::map<std::string, std::string> PowerCutHost::disk_losing_page(const std::string& name,
+                                                                  std::int64_t page) const {
+  const auto it = names_.find(name);
+  const int lost = it == names_.end() ? -1 : it->second;
+  Pick pick;
+  pick.prefix = [](std::size_t ops) { return ops; };
+  pick.keep_length = [](int) { return true; };
+  pick.keep_page = [&](int inode, std::int64_t p) { return inode != lost || p != page; };
+  return disk_with(pick);
+}
+
+std::map<std::string, std::string> PowerCutHost::disk_with(const Pick& pick) const {
   // The directory: a prefix of the name changes since its last sync.
-  std::size_t prefix = 0;
-  if (seed == kKeepEverything) prefix = ops_.size();
-  else if (seed != kKeepNothing) prefix = random() % (ops_.size() + 1);
+  const std::size_t prefix = pick.prefix(ops_.size());
   std::map<std::string, int> names = durable_names_;
   for (std::size_t i = 0; i < prefix; ++i) {
     const DirOp& op = ops_[i];
@@ -322,10 +343,10 @@ std::map<std::string, std::string> PowerCutHost::disk_after_cut(std::uint32_t se
     if (contents.count(id)) continue;
     const Inode& inode = inodes_[static_cast<std::size_t>(id)];
     std::string disk = inode.durable;
-    const std::size_t length = keep() ? inode.current.size() : inode.durable.size();
+    const std::size_t length = pick.keep_length(id) ? inode.current.size() : inode.durable.size();
     disk.resize(length, '\0');
     for (std::int64_t page : inode.dirty) {
-      if (!keep()) continue;
+      if (!pick.keep_page(id, page)) continue;
       const auto begin = static_cast<std::size_t>(page) * kPageBytes;
       for (std::size_t at = begin; at < begin + kPageBytes && at < length; ++at)
         disk[at] = at < inode.current.size() ? inode.current[at] : '\0';
@@ -337,8 +358,13 @@ std::map<std::string, std::string> PowerCutHost::disk_after_cut(std::uint32_t se
   return out;
 }
 
-void PowerCutHost::cut_now(std::uint32_t seed) const {
-  const std::map<std::string, std::string> disk = disk_after_cut(seed);
+void PowerCutHost::cut_now(std::uint32_t seed) const { cut_to(disk_after_cut(seed)); }
+
+void PowerCutHost::cut_now_losing_page(const std::string& name, std::int64_t page) const {
+  cut_to(disk_losing_page(name, page));
+}
+
+void PowerCutHost::cut_to(const std::map<std::string, std::string>& disk) const {
   std::error_code ec;
   std::vector<fs::path> present;
   for (const fs::directory_entry& entry : fs::directory_iterator(directory_, ec))

@@ -36,6 +36,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -74,9 +75,17 @@ class PowerCutHost : public ForwardingHostCalls {
   // A state the disk could hold if the power failed now: each name of the directory with the
   // bytes of its file. Pure: the same seed gives the same state.
   std::map<std::string, std::string> disk_after_cut(std::uint32_t seed) const;
+  // The state in which everything since the last syncs reached the disk (every name change,
+  // every file's current length, every page) but page `page` of the file named `name`, which
+  // reads as at that file's last fsync: a write across a page boundary that reached the disk
+  // in part. Pure.
+  std::map<std::string, std::string> disk_losing_page(const std::string& name,
+                                                      std::int64_t page) const;
   // Cuts the power now: replaces the directory's files by disk_after_cut(seed) (on the host
   // directly, not through host()) and ends the process with kPowerCutStatus.
   [[noreturn]] void cut_now(std::uint32_t seed) const;
+  // The same with disk_losing_page(name, page).
+  [[noreturn]] void cut_now_losing_page(const std::string& name, std::int64_t page) const;
 
   int open(const char* path, int flags, mode_t mode) override;
   int close(int fd) override;
@@ -103,6 +112,15 @@ class PowerCutHost : public ForwardingHostCalls {
     std::string from, to;   // unlink and create: `to` only
     int inode = -1;
   };
+  // How a cut picks among the states the model allows, asked in this order: how many of the
+  // name changes since the directory's sync reach the disk (of `ops`); then per file, in name
+  // order, whether its current length does, and for each of its pages written since its sync,
+  // in order, whether that page does.
+  struct Pick {
+    std::function<std::size_t(std::size_t ops)> prefix;
+    std::function<bool(int inode)> keep_length;
+    std::function<bool(int inode, std::int64_t page)> keep_page;
+  };
 
   // The name inside the watched directory that a host path gives, or "" when it lies
   // elsewhere. `is_directory` is set for the directory itself.
@@ -114,6 +132,8 @@ class PowerCutHost : public ForwardingHostCalls {
   void apply_truncate(int inode, std::int64_t length);
   int inode_of(int fd) const;
   void note(const std::string& what) { unmodelled_.push_back(what); }
+  std::map<std::string, std::string> disk_with(const Pick& pick) const;
+  [[noreturn]] void cut_to(const std::map<std::string, std::string>& disk) const;
 
   std::string directory_;
   std::string boot_id_;
