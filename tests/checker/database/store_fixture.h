@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -59,6 +60,11 @@ inline Bytes records_of(const StoreBytes& store) {
   for (const auto& [offset, length] : listed_free(store.izx))
     for (std::uint64_t at = offset; at < std::uint64_t{offset} + length && at < idx.size(); ++at) idx[at] = 0;
   return idx;
+}
+
+// The same store: the same records, directory and control file (free space may differ).
+inline bool same_store(const StoreBytes& a, const StoreBytes& b) {
+  return records_of(a) == records_of(b) && a.ixx == b.ixx && a.izx == b.izx;
 }
 
 struct ToolRun {
@@ -134,6 +140,22 @@ class StoreTest : public test::TempDrive {
   }
   bool exists(const std::string& name) const { return std::filesystem::exists(host(name)); }
   StoreBytes store_bytes() const { return {file("DUPE.IDX"), file("DUPE.IXX"), file("DUPE.IZX")}; }
+  // Every file of the directory (the store's, its journals') by name.
+  std::map<std::string, Bytes> directory_files() const {
+    std::map<std::string, Bytes> out;
+    for (const auto& entry : std::filesystem::directory_iterator(root()))
+      if (entry.is_regular_file()) {
+        const std::string name = entry.path().filename().string();
+        out[name] = file(name);
+      }
+    return out;
+  }
+  // Makes the directory hold exactly these files.
+  void put_directory(const std::map<std::string, Bytes>& files) const {
+    for (const auto& entry : std::filesystem::directory_iterator(root()))
+      if (entry.is_regular_file()) std::filesystem::remove(entry.path());
+    for (const auto& [name, bytes] : files) put_file(name, bytes);
+  }
 
   void open() { ASSERT_EQ(dupe_db_open(base(), db_, 'w'), 0); }
   void close() { dupe_db_close(db_); }

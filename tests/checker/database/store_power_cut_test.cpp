@@ -68,10 +68,6 @@ bool run_batch(const Batch& batch, const PowerCutHost& power, Marks* marks, int 
   return true;
 }
 
-bool same_store(const StoreBytes& a, const StoreBytes& b) {
-  return records_of(a) == records_of(b) && a.ixx == b.ixx && a.izx == b.izx;
-}
-
 class StorePowerCut : public StoreTest {
  protected:
   // Makes the store the runs start from (none, or keys 1..kBaseKeys stored and the run that
@@ -120,21 +116,6 @@ class StorePowerCut : public StoreTest {
     ASSERT_EQ(states_[2].izx[0], states_[1].izx[0]);
   }
 
-  std::map<std::string, Bytes> directory_files() const {
-    std::map<std::string, Bytes> out;
-    for (const auto& entry : std::filesystem::directory_iterator(root()))
-      if (entry.is_regular_file()) {
-        const std::string name = entry.path().filename().string();
-        out[name] = file(name);
-      }
-    return out;
-  }
-  // Makes the directory hold exactly these files.
-  void put_directory(const std::map<std::string, Bytes>& files) const {
-    for (const auto& entry : std::filesystem::directory_iterator(root()))
-      if (entry.is_regular_file()) std::filesystem::remove(entry.path());
-    for (const auto& [name, bytes] : files) put_file(name, bytes);
-  }
   void reset() const { put_directory(baseline_); }
 
   // In a child, from the store before the runs: runs 1..target whole, then the open of the
