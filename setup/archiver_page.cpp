@@ -23,23 +23,24 @@ std::string program_status(const std::string& program) {
 void draw_archiver_page(Console& con, const SetupState& state) {
   draw_page_frame(con, state, "Vextrel Setup: Archive Support", 3, 21);
   for (const ArchiverField& f : kArchiverFields) {
-    put_text(con, 10, f.row, color::white, color::blue, f.label);
+    put_text(con, 10, f.row, ScreenRole::page, f.label);
   }
 }
 
 void draw_archiver_values(Console& con, const ArchiverDef& def) {
   for (const ArchiverField& f : kArchiverFields) {
-    put_text(con, 40, f.row, color::white, color::blue, std::string(static_cast<std::size_t>(f.blank_run), ' '));
-    put_text(con, 40, f.row, color::white, color::blue, def.*f.member);
+    put_text(con, 40, f.row, ScreenRole::field,
+             std::string(static_cast<std::size_t>(f.blank_run), ' '));
+    put_text(con, 40, f.row, ScreenRole::field, def.*f.member);
   }
   // The status lines are cleared first, so that a shorter line or an archiver that is now
   // the dearchiver leaves nothing of the previous pass behind.
   const std::string blank(63, ' ');
-  put_text(con, 10, 17, color::light_gray, color::blue, blank);
-  put_text(con, 10, 18, color::light_gray, color::blue, blank);
-  put_text(con, 10, 17, color::light_gray, color::blue, program_status(def.dearchiver));
+  put_text(con, 10, 17, ScreenRole::note, blank);
+  put_text(con, 10, 18, ScreenRole::note, blank);
+  put_text(con, 10, 17, ScreenRole::note, program_status(def.dearchiver));
   if (!equal_nocase(def.archiver, def.dearchiver)) {
-    put_text(con, 10, 18, color::light_gray, color::blue, program_status(def.archiver));
+    put_text(con, 10, 18, ScreenRole::note, program_status(def.archiver));
   }
 }
 
@@ -55,8 +56,7 @@ PageExit run_archiver_page(Console& con, DupeConfig& config, SetupState& state) 
     const ArchiverField& f = kArchiverFields[static_cast<std::size_t>(state.field - 1)];
     std::string& value = def.*f.member;
     const std::string old_extension = def.extension;
-    con.textcolor(color::white);
-    con.textbackground(color::blue);
+    set_colors(con, ScreenRole::field);
     const FieldResult result = edit_text_field(con, 40, f.row, f.width, value, f.max_chars);
     if (f.member == &ArchiverDef::extension && !equal_nocase(def.extension, old_extension)) {
       fill_known_archiver(def);

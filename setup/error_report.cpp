@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "checker/driver/screen_roles.h"
+
 namespace vx::setup {
 
 std::string error_message(int number, const SetupState& state) {
@@ -67,8 +69,7 @@ std::string error_message(int number, const SetupState& state) {
 
 int report_error(Console& con, int number, const SetupState& state) {
   con.window(1, 1, kScreenColumns, kScreenRows);
-  con.textcolor(color::white);
-  con.textbackground(color::black);
+  set_colors(con, ScreenRole::error_report);
   con.clrscr();
   con.cprintf("\r\nExecution Error: %d\r\n", number);
   con.cputs(error_message(number, state));

@@ -19,7 +19,7 @@ constexpr int kSlotWidth = static_cast<int>(EXE_EXT_SIZE) - 1;
 void draw_slot(Console& con, int number, const std::string& slot) {
   std::string shown = slot.substr(0, kSlotWidth);
   shown.resize(kSlotWidth, '_');
-  put_text(con, 24, number + 7, color::white, color::blue, shown);
+  put_text(con, 24, number + 7, ScreenRole::field, shown);
 }
 
 }  // namespace
@@ -43,18 +43,17 @@ PageExit run_extensions_page(Console& con, DupeConfig& config, SetupState& state
   for (int i = 0; i < count; ++i) slots[static_cast<std::size_t>(i)] = config.EXEExt[static_cast<std::size_t>(i)];
 
   draw_page_frame(con, state, "Vextrel Setup: Executable Extensions", 5, 19);
-  put_text(con, 10, 6, color::white, color::blue, "Executable extensions");
+  put_text(con, 10, 6, ScreenRole::page, "Executable extensions");
   for (int i = 1; i <= static_cast<int>(MAX_EXE_EXTS); ++i) {
     con.gotoxy(10, i + 7);
     con.cprintf("Extension %d", i);
-    put_text(con, 22, i + 7, color::white, color::blue, ": ");
+    put_text(con, 22, i + 7, ScreenRole::page, ": ");
     draw_slot(con, i, slots[static_cast<std::size_t>(i - 1)]);
   }
   state.field = 1;
   for (;;) {
     std::string& slot = slots[static_cast<std::size_t>(state.field - 1)];
-    con.textcolor(color::white);
-    con.textbackground(color::blue);
+    set_colors(con, ScreenRole::field);
     const FieldResult result = edit_text_field(con, 24, state.field + 7, kSlotWidth, slot);
     if (result == FIELD_INPUT_ENDED) return PageExit::quit;
     draw_slot(con, state.field, slot);

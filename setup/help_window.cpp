@@ -23,8 +23,8 @@ bool show_help_window_over(Console& con, const std::vector<std::string_view>& li
     con.window(1, 1, kScreenColumns, kScreenRows);
     con.clrscr();
   }
-  draw_box(con, 10, 75, 5, 15, color::black);
-  con.textcolor(color::light_gray);
+  draw_box(con, 10, 75, 5, 15, ScreenRole::help);
+  set_colors(con, ScreenRole::help);
   int row = first_row;
   for (std::string_view line : lines) {
     con.gotoxy(column, row++);
@@ -35,8 +35,7 @@ bool show_help_window_over(Console& con, const std::vector<std::string_view>& li
     if (k == key::esc || k == key::enter || k == key::space || k == kEndOfInput) break;
   }
   if (!was_saved) return false;
-  con.textcolor(color::white);
-  con.textbackground(color::blue);
+  set_colors(con, ScreenRole::page);
   con.puttext(kLeft, kTop, kRight, kBottom, *saved);
   return true;
 }

@@ -28,19 +28,19 @@ int item_count(const DupeConfig& config, const SetupState& state) {
 }  // namespace
 
 void draw_menu_frame(Console& con, const DupeConfig& config, const SetupState& state) {
-  put_text(con, 1, 24, color::white, color::black, "Menu Page");
+  put_text(con, 1, 24, ScreenRole::key_bar, "Menu Page");
   draw_key_cap(con, 70, " Esc ");
-  put_text(con, 75, 24, color::white, color::black, state.archive_menu ? " Menu" : " Exit");
+  put_text(con, 75, 24, ScreenRole::key_bar, state.archive_menu ? " Menu" : " Exit");
   if (state.archive_menu) {
     draw_title_bar(con, "Vextrel Setup: Archive Menu");
-    draw_box(con, 7, 73, 5, 19, color::blue);
+    draw_box(con, 7, 73, 5, 19, ScreenRole::page);
     draw_key_cap(con, 15, " Alt-I ");
-    put_text(con, 23, 24, color::white, color::black, "Add Archiver");
+    put_text(con, 23, 24, ScreenRole::key_bar, "Add Archiver");
     draw_key_cap(con, 40, " Alt-D ");
-    put_text(con, 48, 24, color::white, color::black, "Delete Archiver");
+    put_text(con, 48, 24, ScreenRole::key_bar, "Delete Archiver");
   } else {
     draw_title_bar(con, "Vextrel Setup: Main Menu");
-    draw_box(con, 7, 73, 5, 17, color::blue);
+    draw_box(con, 7, 73, 5, 17, ScreenRole::page);
   }
   draw_menu_items(con, config, state);
 }
@@ -49,19 +49,19 @@ void draw_menu_items(Console& con, const DupeConfig& config, const SetupState& s
   if (!state.archive_menu) {
     for (int i = 1; i <= static_cast<int>(kMainItems.size()); ++i) {
       const bool lit = i == state.selection;
-      put_text(con, 29, i + 6, lit ? color::blue : color::white,
-               lit ? color::light_gray : color::blue, kMainItems[static_cast<std::size_t>(i - 1)]);
+      put_text(con, 29, i + 6, lit ? ScreenRole::selected_item : ScreenRole::menu_item,
+               kMainItems[static_cast<std::size_t>(i - 1)]);
     }
     return;
   }
   for (int i = 1; i <= config.archiver_count; ++i) {
-    put_text(con, 29, i + 6, color::white, color::blue,
+    put_text(con, 29, i + 6, ScreenRole::menu_item,
              item_text(i, config.archivers[static_cast<std::size_t>(i - 1)].extension, "    "));
   }
   // Wipes the line that a deletion left behind.
-  put_text(con, 29, config.archiver_count + 7, color::white, color::blue, "         ");
+  put_text(con, 29, config.archiver_count + 7, ScreenRole::menu_item, "         ");
   if (state.selection >= 1 && state.selection <= config.archiver_count) {
-    put_text(con, 29, state.selection + 6, color::blue, color::light_gray,
+    put_text(con, 29, state.selection + 6, ScreenRole::selected_item,
              item_text(state.selection,
                        config.archivers[static_cast<std::size_t>(state.selection - 1)].extension,
                        " "));

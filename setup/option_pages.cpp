@@ -27,8 +27,7 @@ PageExit field_loop(Console& con, SetupState& state, int page, DrawValues draw_v
   state.field = 1;
   for (;;) {
     draw_values();
-    con.textcolor(color::white);
-    con.textbackground(color::blue);
+    set_colors(con, ScreenRole::field);
     const FieldResult result = edit(state.field);
     switch (navigate(state, result, 3)) {
       case PageStep::stay: break;
@@ -49,20 +48,20 @@ PageExit field_loop(Console& con, SetupState& state, int page, DrawValues draw_v
 
 PageExit run_database_page(Console& con, DupeConfig& config, SetupState& state) {
   draw_page_frame(con, state, "Vextrel Setup: Database Build", 4, 15);
-  put_text(con, 10, 6, color::white, color::blue, "Recurse subdirectories .............");
-  put_text(con, 10, 8, color::white, color::blue, "Log duplicate files ................");
-  put_text(con, 10, 10, color::white, color::blue, "Default work directory ");
+  put_text(con, 10, 6, ScreenRole::page, "Recurse subdirectories .............");
+  put_text(con, 10, 8, ScreenRole::page, "Log duplicate files ................");
+  put_text(con, 10, 10, ScreenRole::page, "Default work directory ");
   return field_loop(
       con, state, kPageDatabase,
       [&] {
-        put_text(con, 50, 6, color::white, color::blue, yes_no(config.Recurse));
-        put_text(con, 50, 8, color::white, color::blue, yes_no(config.LogDupes));
+        put_text(con, 50, 6, ScreenRole::field, yes_no(config.Recurse));
+        put_text(con, 50, 8, ScreenRole::field, yes_no(config.LogDupes));
         // Blanked as wide as the longest Work value, not only the 40 cells of the field: a
         // longer value (from a hand-edited file or a deep default directory) is written
         // whole, and its tail must not stay on the screen once the value is shortened.
-        put_text(con, 12, 11, color::white, color::blue,
+        put_text(con, 12, 11, ScreenRole::field,
                  std::string(std::max<std::size_t>(kWorkWidth, CONFIG_WORK_SIZE - 1), ' '));
-        put_text(con, 12, 11, color::white, color::blue, config.Work);
+        put_text(con, 12, 11, ScreenRole::field, config.Work);
       },
       [&](int field) {
         switch (field) {
@@ -77,24 +76,23 @@ PageExit run_database_page(Console& con, DupeConfig& config, SetupState& state) 
 
 PageExit run_upload_page(Console& con, DupeConfig& config, SetupState& state) {
   draw_page_frame(con, state, "Vextrel Setup: Upload Processing", 4, 15);
-  put_text(con, 10, 6, color::white, color::blue, "Percent executables must be new ....");
-  put_text(con, 10, 8, color::white, color::blue, "Percent all files that must be new .");
-  put_text(con, 10, 10, color::white, color::blue, "Log uploads to VEXTREL.LOG .........");
+  put_text(con, 10, 6, ScreenRole::page, "Percent executables must be new ....");
+  put_text(con, 10, 8, ScreenRole::page, "Percent all files that must be new .");
+  put_text(con, 10, 10, ScreenRole::page, "Log uploads to VEXTREL.LOG .........");
   return field_loop(
       con, state, kPageUpload,
       [&] {
         // Blanked first as wide as the longest number ("-32768"): a value from a hand-edited
         // file can be wider than the field, and its tail must not stay once it is changed.
         const std::string blank(kNumberShownMax, ' ');
-        put_text(con, 50, 6, color::white, color::blue, blank);
-        put_text(con, 50, 8, color::white, color::blue, blank);
-        con.textcolor(color::white);
-        con.textbackground(color::blue);
+        put_text(con, 50, 6, ScreenRole::field, blank);
+        put_text(con, 50, 8, ScreenRole::field, blank);
+        set_colors(con, ScreenRole::field);
         con.gotoxy(50, 6);
         con.cprintf("%2d", config.PercentEXE);
         con.gotoxy(50, 8);
         con.cprintf("%2d", config.PercentALL);
-        put_text(con, 50, 10, color::white, color::blue, yes_no(config.LogUploads));
+        put_text(con, 50, 10, ScreenRole::field, yes_no(config.LogUploads));
       },
       [&](int field) {
         switch (field) {

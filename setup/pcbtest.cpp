@@ -33,14 +33,13 @@ PatchResult patch_pcbtest(Console& con, const SetupState& state) {
     case BatchMarker::absent: break;
   }
 
-  draw_box(con, 5, 75, 7, 15, color::blue);
-  put_text(con, 25, 7, color::white, color::magenta, " Invalid PCBTEST.BAT Detected ");
-  put_text(con, 10, 9, color::white, color::blue, path);
-  put_text(con, 12, 10, color::white, color::blue, "has not been modified to run Vextrel");
-  put_text(con, 10, 12, color::white, color::blue, "Should KELVANTO modify it to run Vextrel? ");
-  put_text(con, 12, 13, color::light_gray, color::blue,
-           "Note- a copy will be saved with a .OLD extension");
-  con.textcolor(color::white);
+  draw_box(con, 5, 75, 7, 15, ScreenRole::error_box);
+  put_text(con, 25, 7, ScreenRole::error_title, " Invalid PCBTEST.BAT Detected ");
+  put_text(con, 10, 9, ScreenRole::error_box, path);
+  put_text(con, 12, 10, ScreenRole::error_box, "has not been modified to run Vextrel");
+  put_text(con, 10, 12, ScreenRole::error_box, "Should KELVANTO modify it to run Vextrel? ");
+  put_text(con, 12, 13, ScreenRole::note, "Note- a copy will be saved with a .OLD extension");
+  set_colors(con, ScreenRole::error_box);
   con.gotoxy(52, 12);
   const int answer = read_key(con);
   if (is_printable(answer)) con.putch(static_cast<std::uint8_t>(answer));

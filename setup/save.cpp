@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "checker/driver/screen_roles.h"
 #include "config/ini_reader.h"
 #include "config/ini_writer.h"
 #include "platform/file_stream.h"
@@ -25,8 +26,7 @@ const char* yes_no(bool value) { return value ? "Yes" : "No"; }
 }  // namespace
 
 int write_config(Console& con, const DupeConfig& config, const SetupState& state) {
-  con.textbackground(color::black);
-  con.textcolor(color::light_gray);
+  set_colors(con, ScreenRole::text);
   con.clrscr();
   con.gotoxy(28, 12);
   con.cputs("Saving configuration....");
@@ -90,8 +90,7 @@ int register_plugin(std::string_view ini_path) {
 int save_config(Console& con, const DupeConfig& config, const SetupState& state) {
   if (const int error = write_config(con, config, state); error != 0) return error;
   con.set_cursor_type(CursorShape::normal);
-  con.textbackground(color::black);
-  con.textcolor(color::light_gray);
+  set_colors(con, ScreenRole::text);
   con.clrscr();
   const int registered = register_plugin(state.ini_path);
   if (registered < 0) return registered;
@@ -99,8 +98,7 @@ int save_config(Console& con, const DupeConfig& config, const SetupState& state)
     // Answered Y and not done, or not even testable: the sysop must not read "saved".
     if (patch_pcbtest(con, state) == PatchResult::failed) return -4;
     con.set_cursor_type(CursorShape::normal);
-    con.textbackground(color::black);
-    con.textcolor(color::light_gray);
+    set_colors(con, ScreenRole::text);
     con.clrscr();
   }
   con.cputs(kClosingText);

@@ -83,10 +83,10 @@ int run_screens(Console& con, DupeConfig& config, SetupState& state) {
 int setup_main(Console& con, const std::vector<std::string>& arguments,
                std::string_view program_dir) {
   con.textmode();
-  con.textbackground(color::black);
+  set_colors(con, ScreenRole::text);
   con.set_cursor_type(CursorShape::hidden);
   con.clrscr();
-  put_text(con, 28, 12, color::light_gray, color::black, "Scanning your system....");
+  put_text(con, 28, 12, ScreenRole::text, "Scanning your system....");
 
   DupeConfig config;
   SetupState state;

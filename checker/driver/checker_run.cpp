@@ -12,6 +12,7 @@
 #include "checker/driver/progress_screen.h"
 #include "checker/driver/results_file.h"
 #include "checker/driver/run_state.h"
+#include "checker/driver/screen_roles.h"
 #include "checker/driver/list_file.h"
 #include "checker/driver/verdict.h"
 #include "checker/scan/check_file.h"
@@ -35,8 +36,7 @@ bool version_ok(std::string_view version) {
 }
 
 void show_usage(Console& con) {
-  con.textcolor(color::light_gray);
-  con.textbackground(color::black);
+  set_colors(con, ScreenRole::text);
   con.clrscr();
   for (const std::string& piece : usage_text_pieces()) con.cputs(piece);
 }
@@ -44,8 +44,7 @@ void show_usage(Console& con) {
 void close_run(RunState& run) {
   run.log.close();
   Console& con = run.console;
-  con.textcolor(color::light_gray);
-  con.textbackground(color::black);
+  set_colors(con, ScreenRole::text);
   con.clrscr();
   con.cputs("\n" + program_banner() + "\r\n");
 }

@@ -3,6 +3,7 @@
 #include "checker/driver/close_database.h"
 #include "checker/driver/log_entries.h"
 #include "checker/driver/program_text.h"
+#include "checker/driver/screen_roles.h"
 
 namespace vx {
 
@@ -11,8 +12,7 @@ int report_run_error(RunState& run, RunError state, std::string_view detail,
   close_database(run);
   const DosDateTime now = local_now();
   Console& con = run.console;
-  con.textcolor(color::light_gray);
-  con.textbackground(color::black);
+  set_colors(con, ScreenRole::text);
   con.clrscr();
   con.cputs("\n" + program_banner() + "\r\n");
   con.cputs("\r\nError - ");

@@ -5,23 +5,22 @@
 #include "checker/driver/printable_name.h"
 #include "checker/driver/program_text.h"
 #include "checker/driver/screen_helpers.h"
+#include "checker/driver/screen_roles.h"
 
 namespace vx {
 
 void show_start_screen(Console& con) {
   con.textmode();
-  con.textbackground(color::black);
+  set_colors(con, ScreenRole::text);
   con.set_cursor_type(CursorShape::hidden);
   con.clrscr();
-  con.textcolor(color::light_gray);
   con.gotoxy(23, 12);
   con.cputs("Scanning your system....");
 }
 
 void draw_run_frame(Console& con) {
   con.set_cursor_type(CursorShape::hidden);
-  con.textcolor(color::black);
-  con.textbackground(color::blue);
+  set_colors(con, ScreenRole::run_backdrop);
   con.gotoxy(1, 2);
   // Each line of 80 wraps the cursor to the next row; the carriage return keeps it at the
   // left edge there.
@@ -30,15 +29,13 @@ void draw_run_frame(Console& con) {
     con.cputs(shade_line);
     con.cputs("\r");
   }
-  draw_box(con, 3, 77, 5, 20, color::black);
+  draw_box(con, 3, 77, 5, 20, ScreenRole::run_box);
   draw_title_bar(con, program_banner());
-  con.textcolor(color::white);
-  con.textbackground(color::black);
+  set_colors(con, ScreenRole::run_box);
 }
 
 void draw_run_labels(Console& con) {
-  con.textcolor(color::white);
-  con.textbackground(color::black);
+  set_colors(con, ScreenRole::run_box);
   con.gotoxy(5, 7);
   con.cputs("Dir: ");
   con.gotoxy(5, 8);

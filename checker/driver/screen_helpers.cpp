@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "checker/driver/screen_roles.h"
+
 namespace vx {
 namespace {
 constexpr std::uint8_t kShade = 0xB0;
@@ -15,8 +17,7 @@ void draw_title_bar(Console& con, std::string_view text) {
   const int len = static_cast<int>(text.size());
   const int pad = 40 - len / 2;
   const int lead = pad - 1 > 0 ? pad - 1 : 0;
-  con.textcolor(color::black);
-  con.textbackground(color::light_gray);
+  set_colors(con, ScreenRole::title_bar);
   con.gotoxy(1, 1);
   con.cputs(std::string(static_cast<std::size_t>(lead), ' '));
   con.cputs(text);
@@ -32,7 +33,7 @@ void draw_box(Console& con, int left, int right, int top, int bottom, int backgr
   }
   con.window(1, 1, kScreenColumns, kScreenRows);
 
-  con.textcolor(color::white);
+  con.textcolor(colors_of(ScreenRole::frame).foreground);
   con.textbackground(background);
   const std::string line(static_cast<std::size_t>(right - left > 1 ? right - left - 1 : 0),
                          static_cast<char>(kHorizontal));
@@ -51,8 +52,7 @@ void draw_box(Console& con, int left, int right, int top, int bottom, int backgr
   con.cputs(line);
   con.putch(kBottomRight);
 
-  con.textcolor(color::dark_gray);
-  con.textbackground(color::black);
+  set_colors(con, ScreenRole::shadow);
   const int shadow_column = right + 1;
   const int shadow_row = bottom + 1;
   if (shadow_row <= kScreenRows) {
@@ -66,6 +66,10 @@ void draw_box(Console& con, int left, int right, int top, int bottom, int backgr
       con.putch(kShade);
     }
   }
+}
+
+void draw_box(Console& con, int left, int right, int top, int bottom, ScreenRole box) {
+  draw_box(con, left, right, top, bottom, colors_of(box).background);
 }
 
 }  // namespace vx
