@@ -50,126 +50,168 @@ std::string directory_piece(std::string_view absolute) {
   return piece;
 }
 
-int analyse(std::string_view text, PathMode mode, PathPieces& pieces) {
+// What the analysis of a name has found so far. The phases below take it in the order DOS
+// does; each returns 0 to go on, or the negative result that ends the analysis.
+struct Analysis {
+  std::string_view rest;        // the text not yet taken
+  char drive = 0;
+  int flags = 0;
+  std::string directory_part;   // as written, with the dots of a last component
+};
+
+// Leading blanks and tabs skipped, then a character followed by ":" is the drive, upper-cased;
+// without one the current drive.
+int take_drive(std::string_view text, Analysis& a, PathPieces& pieces) {
   std::size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  std::string_view rest = text.substr(i);
-  int flags = 0;
-  char drive = current_drive();
-  if (rest.size() >= 2 && rest[1] == ':') {
-    drive = static_cast<char>(std::toupper(static_cast<unsigned char>(rest[0])));
-    if (drive < 'A' || drive > 'Z') return PATH_BAD_DRIVE;
-    flags |= PF_DRIVE;
-    rest.remove_prefix(2);
+  a.rest = text.substr(i);
+  a.drive = current_drive();
+  if (a.rest.size() >= 2 && a.rest[1] == ':') {
+    a.drive = static_cast<char>(std::toupper(static_cast<unsigned char>(a.rest[0])));
+    if (a.drive < 'A' || a.drive > 'Z') return PATH_BAD_DRIVE;
+    a.flags |= PF_DRIVE;
+    a.rest.remove_prefix(2);
   }
-  pieces.drive = std::string(1, drive) + ":";
+  pieces.drive = std::string(1, a.drive) + ":";
+  return 0;
+}
 
+// The directory piece starts as the drive's current directory.
+int take_current_directory(const Analysis& a, PathPieces& pieces) {
   std::string current;
-  DosError e = dos::with_critical_check(drive, [&] { return current_directory(drive, current); });
+  const DosError e =
+      dos::with_critical_check(a.drive, [&] { return current_directory(a.drive, current); });
   if (e != DosError::ok) return PATH_NO_CURRENT_DIRECTORY;
   pieces.directory = current.empty() ? "\\" : "\\" + current + "\\";
+  return 0;
+}
 
-  std::size_t last_sep = rest.find_last_of("\\/");
-  std::string directory_part;
+// Everything up to the last separator is the directory part; a last component of dots is a
+// directory too: ".", "..", and each further dot one more parent.
+int take_directory_part(Analysis& a) {
+  std::size_t last_sep = a.rest.find_last_of("\\/");
   if (last_sep != std::string_view::npos) {
-    directory_part = std::string(rest.substr(0, last_sep + 1));
-    if (directory_part.size() > kDirectoryMax) return PATH_TOO_LONG;
-    flags |= PF_DIRECTORY;
-    rest.remove_prefix(last_sep + 1);
+    a.directory_part = std::string(a.rest.substr(0, last_sep + 1));
+    if (a.directory_part.size() > kDirectoryMax) return PATH_TOO_LONG;
+    a.flags |= PF_DIRECTORY;
+    a.rest.remove_prefix(last_sep + 1);
   }
-
-  // A last component of dots is a directory too: ".", "..", and each further dot one more
-  // parent.
-  if (!rest.empty() && rest[0] == '.') {
-    std::size_t dots = rest.find_first_not_of('.');
-    std::size_t count = dots == std::string_view::npos ? rest.size() : dots;
-    if (count >= 2 || dots == std::string_view::npos) {
-      if (dots != std::string_view::npos) return PATH_BAD_NAME;
-      if (count == 1) {
-        directory_part += ".\\";
-      } else {
-        directory_part += "..\\";
-        for (std::size_t d = 2; d < count; ++d) directory_part += "..\\";
-      }
-      if (directory_part.size() > kDirectoryMax) return PATH_TOO_LONG;
-      flags |= PF_DIRECTORY;
-      rest = {};
-    }
+  if (a.rest.empty() || a.rest[0] != '.') return 0;
+  std::size_t dots = a.rest.find_first_not_of('.');
+  std::size_t count = dots == std::string_view::npos ? a.rest.size() : dots;
+  if (count < 2 && dots != std::string_view::npos) return 0;   // a name that begins with a dot
+  if (dots != std::string_view::npos) return PATH_BAD_NAME;
+  if (count == 1) {
+    a.directory_part += ".\\";
+  } else {
+    a.directory_part += "..\\";
+    for (std::size_t d = 2; d < count; ++d) a.directory_part += "..\\";
   }
+  if (a.directory_part.size() > kDirectoryMax) return PATH_TOO_LONG;
+  a.flags |= PF_DIRECTORY;
+  a.rest = {};
+  return 0;
+}
 
+// The base name up to the first dot, of which 8 characters are taken and the rest skipped;
+// after the dot, the dot and at most 3 more characters are the extension.
+void take_name_and_extension(Analysis& a, PathPieces& pieces) {
+  const std::string_view rest = a.rest;
   std::size_t p = 0;
   while (p < rest.size() && rest[p] != '.') {
     if (pieces.name.size() < 8) {
       pieces.name.push_back(rest[p]);
-      flags |= PF_NAME;
-      if (is_wildcard(rest[p])) flags |= PF_WILDCARDS;
+      a.flags |= PF_NAME;
+      if (is_wildcard(rest[p])) a.flags |= PF_WILDCARDS;
     }
     ++p;
   }
   if (p < rest.size()) {   // the dot
     pieces.extension = ".";
-    flags |= PF_EXTENSION;
+    a.flags |= PF_EXTENSION;
     for (std::size_t q = p + 1; q < rest.size() && pieces.extension.size() < 4; ++q) {
       if (rest[q] == '.') break;
       pieces.extension.push_back(rest[q]);
-      if (is_wildcard(rest[q])) flags |= PF_WILDCARDS;
+      if (is_wildcard(rest[q])) a.flags |= PF_WILDCARDS;
     }
   }
+}
 
-  if (flags & PF_DIRECTORY) {
-    // Made absolute against the drive's current directory, and it must exist.
-    std::string relative = pieces.drive + directory_part;
-    if (relative.size() > 3 && (relative.back() == '\\' || relative.back() == '/')) {
-      relative.pop_back();
-    }
-    std::string absolute;
-    if (dos_full_path(relative, absolute) != DosError::ok) return PATH_BAD_DIRECTORY;
-    if (absolute.size() > 3) {
-      std::uint8_t attributes = 0;
-      DosError a = dos::with_critical_check(drive, [&] { return get_attributes(absolute, attributes); });
-      if (a != DosError::ok || !(attributes & attr::directory)) return PATH_BAD_DIRECTORY;
-    } else {
-      std::string host;
-      if (dos::with_critical_check(drive, [&] { return to_host(absolute, Resolve::existing, host); }) !=
-          DosError::ok) {
-        return PATH_BAD_DIRECTORY;
-      }
-    }
-    pieces.directory = directory_piece(absolute);
-    if (pieces.directory.size() > kDirectoryMax) return PATH_TOO_LONG;
+// The directory part made absolute against the drive's current directory; it must exist.
+int resolve_directory(const Analysis& a, PathPieces& pieces) {
+  std::string relative = pieces.drive + a.directory_part;
+  if (relative.size() > 3 && (relative.back() == '\\' || relative.back() == '/')) {
+    relative.pop_back();
   }
+  std::string absolute;
+  if (dos_full_path(relative, absolute) != DosError::ok) return PATH_BAD_DIRECTORY;
+  if (absolute.size() > 3) {
+    std::uint8_t attributes = 0;
+    const DosError e =
+        dos::with_critical_check(a.drive, [&] { return get_attributes(absolute, attributes); });
+    if (e != DosError::ok || !(attributes & attr::directory)) return PATH_BAD_DIRECTORY;
+  } else {
+    std::string host;
+    const DosError e = dos::with_critical_check(
+        a.drive, [&] { return to_host(absolute, Resolve::existing, host); });
+    if (e != DosError::ok) return PATH_BAD_DIRECTORY;
+  }
+  pieces.directory = directory_piece(absolute);
+  if (pieces.directory.size() > kDirectoryMax) return PATH_TOO_LONG;
+  return 0;
+}
 
-  if (flags & PF_WILDCARDS) return flags;
-  if (!pieces.name.empty() || !pieces.extension.empty()) {
-    DirSearch search;
-    FindEntry entry;
-    std::string pattern = pieces.drive + pieces.directory + pieces.name + pieces.extension;
-    DosError f = dos::with_critical_check(drive, [&] {
-      return search.first(pattern, attr::hidden | attr::system | attr::directory, entry);
-    });
-    if (f == DosError::ok) {
-      int attributes = (entry.attributes & 0x7F) << 8;
-      if (!(entry.attributes & attr::directory)) {
-        flags |= PF_FOUND | attributes;
-      } else if (mode == PathMode::directory_search) {
-        std::string joined = pieces.directory + pieces.name + pieces.extension + "\\";
-        if (joined.size() > kDirectoryMax) return PATH_TOO_LONG;
-        pieces.directory = joined;
-        pieces.name.clear();
-        pieces.extension.clear();
-        flags = attributes | PF_DIRECTORY | (flags & PF_DRIVE);
-      }
-    }
-    return flags;
+// The name (or extension) looked up in its directory: a file is found with its attributes; a
+// directory is ignored in the program search and becomes the directory piece in the directory
+// search. The flags, or a negative result.
+int look_up_name(const Analysis& a, PathMode mode, PathPieces& pieces) {
+  int flags = a.flags;
+  DirSearch search;
+  FindEntry entry;
+  std::string pattern = pieces.drive + pieces.directory + pieces.name + pieces.extension;
+  DosError f = dos::with_critical_check(a.drive, [&] {
+    return search.first(pattern, attr::hidden | attr::system | attr::directory, entry);
+  });
+  if (f != DosError::ok) return flags;
+  int attributes = (entry.attributes & 0x7F) << 8;
+  if (!(entry.attributes & attr::directory)) {
+    flags |= PF_FOUND | attributes;
+  } else if (mode == PathMode::directory_search) {
+    std::string joined = pieces.directory + pieces.name + pieces.extension + "\\";
+    if (joined.size() > kDirectoryMax) return PATH_TOO_LONG;
+    pieces.directory = joined;
+    pieces.name.clear();
+    pieces.extension.clear();
+    flags = attributes | PF_DIRECTORY | (flags & PF_DRIVE);
   }
-  if (pieces.directory == "\\") return flags | PF_ATTR_DIRECTORY;
+  return flags;
+}
+
+// Without a name or an extension the path names a directory: the root has the directory bit,
+// any other directory its attributes as DOS reads them.
+int look_up_directory(const Analysis& a, const PathPieces& pieces) {
+  if (pieces.directory == "\\") return a.flags | PF_ATTR_DIRECTORY;
   std::uint8_t attributes = 0;
   std::string dir = pieces.drive + pieces.directory.substr(0, pieces.directory.size() - 1);
-  if (dos::with_critical_check(drive, [&] { return get_attributes(dir, attributes); }) !=
+  if (dos::with_critical_check(a.drive, [&] { return get_attributes(dir, attributes); }) !=
       DosError::ok) {
     return PATH_BAD_DIRECTORY;
   }
-  return (flags & 0xFF) | ((attributes & 0x7F) << 8);
+  return (a.flags & 0xFF) | ((attributes & 0x7F) << 8);
+}
+
+int analyse(std::string_view text, PathMode mode, PathPieces& pieces) {
+  Analysis a;
+  if (const int e = take_drive(text, a, pieces)) return e;
+  if (const int e = take_current_directory(a, pieces)) return e;
+  if (const int e = take_directory_part(a)) return e;
+  take_name_and_extension(a, pieces);
+  if (a.flags & PF_DIRECTORY) {
+    if (const int e = resolve_directory(a, pieces)) return e;
+  }
+  if (a.flags & PF_WILDCARDS) return a.flags;
+  if (!pieces.name.empty() || !pieces.extension.empty()) return look_up_name(a, mode, pieces);
+  return look_up_directory(a, pieces);
 }
 
 }  // namespace
