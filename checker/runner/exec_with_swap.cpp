@@ -3,7 +3,9 @@
 #include <array>
 #include <cctype>
 #include <cstring>
+#include <optional>
 
+#include "checker/runner/run_result.h"
 #include "checker/runner/swap_layout.h"
 #include "checker/runner/swap_medium.h"
 #include "platform/dos/dos_files.h"
@@ -150,12 +152,12 @@ std::uint16_t swap_out(SwapMedium& medium, const SwapPlan& plan, std::uint16_t m
   std::uint16_t psp = m.psp();
   std::uint32_t own_bytes = static_cast<std::uint32_t>(plan.own.size - kResidentParagraphs) * 16;
   if (!medium.put(linear(static_cast<std::uint16_t>(psp + kResidentParagraphs), 0), own_bytes)) {
-    return 0x0502;
+    return RUN_SWAP_WRITE_FAILED;
   }
   // The chain is walked again; it must still hold every block that was counted.
   SwapPlan again;
-  if (!plan_swap(mode, again)) return 0x0501;
-  if (again.further.size() < plan.further.size()) return 0x0501;
+  if (!plan_swap(mode, again)) return RUN_CHAIN_CHANGED;
+  if (again.further.size() < plan.further.size()) return RUN_CHAIN_CHANGED;
   std::uint32_t descriptor = linear(psp, kResidentDescriptor);
   for (std::size_t i = 0; i < plan.further.size(); ++i) {
     const dos::McbInfo& b = plan.further[i];
@@ -163,7 +165,7 @@ std::uint16_t swap_out(SwapMedium& medium, const SwapPlan& plan, std::uint16_t m
                           static_cast<std::uint16_t>(plan.further.size() - 1 - i)};
     m.memory().write(descriptor, d.bytes());
     if (!medium.put(descriptor, 16) || !medium.put(linear(b.mcb, 0), (b.size + 1u) * 16)) {
-      return 0x0502;
+      return RUN_SWAP_WRITE_FAILED;
     }
   }
   return 0;
@@ -200,121 +202,194 @@ void swap_in(SwapMedium& medium, const SwapPlan& plan, std::uint16_t environment
   }
 }
 
-}  // namespace
+// Puts the caller back as it was before the swap cycle, whichever way the cycle ends: what
+// the cycle has changed so far, in this order: the standard handles it redirected, the handle
+// table, the divide-error vector, the resident area's old contents; then it releases the swap
+// medium if that is still held. now() does it at once, the destructor whatever is left.
+class CallerRestore {
+ public:
+  CallerRestore(std::uint16_t psp, SwapMedium* medium) : psp_(psp), medium_(medium) {}
+  ~CallerRestore() { now(); }
+  CallerRestore(const CallerRestore&) = delete;
+  CallerRestore& operator=(const CallerRestore&) = delete;
 
-std::uint16_t exec_with_swap(std::uint16_t mode, bool swap, std::string_view program,
-                             std::string_view tail, const std::vector<std::uint8_t>* environment,
-                             const Redirections& redirections) {
+  // Keeps the resident area's contents, which the resident part and the stream's
+  // descriptors overwrite.
+  void save_resident() {
+    resident_.resize(kResidentSaveBytes);
+    dos::machine().memory().read(linear(psp_, kResidentSaveOffset), resident_);
+  }
+  // Keeps the handle table and gives the child its own.
+  void hand_over_handles() {
+    handles_ = save_handles(psp_);
+    prepare_child_handles(psp_, *handles_);
+  }
+  Redirected& redirected() { return redirected_; }
+  // Points the divide-error interrupt at the resident handler.
+  void point_divide_error_here() {
+    dos::RealMemory& mem = dos::machine().memory();
+    divide_ = dos::get_vector(mem, dos::kVectorDivideError);
+    dos::set_vector(mem, dos::kVectorDivideError, FarPtr{kDivideHandler, psp_});
+  }
+  void undo_redirections() { runner::undo_redirections(redirected_); }
+  void release_medium() {
+    if (medium_ != nullptr) medium_->release();
+    medium_ = nullptr;
+  }
+  void now() {
+    dos::RealMemory& mem = dos::machine().memory();
+    undo_redirections();
+    if (handles_) restore_handles(psp_, *handles_);
+    handles_.reset();
+    if (divide_) dos::set_vector(mem, dos::kVectorDivideError, *divide_);
+    divide_.reset();
+    if (!resident_.empty()) mem.write(linear(psp_, kResidentSaveOffset), resident_);
+    resident_.clear();
+    release_medium();
+  }
+
+ private:
+  std::uint16_t psp_;
+  SwapMedium* medium_;   // null when nothing is swapped, or once released
+  std::vector<std::uint8_t> resident_;
+  std::optional<SavedHandles> handles_;
+  Redirected redirected_;
+  std::optional<FarPtr> divide_;
+};
+
+// The child's environment block: for a swapped caller right after the resident part (kept
+// with it), else in a block of its own. Its segment (0: none, the child inherits), or nothing
+// when there is no memory for it.
+std::optional<std::uint16_t> place_environment(bool swap,
+                                               const std::vector<std::uint8_t>* environment) {
+  if (!environment) return std::uint16_t{0};
   dos::DosMachine& m = dos::machine();
-  dos::RealMemory& mem = m.memory();
-  const std::uint16_t psp = m.psp();
-  SwapMedium& medium = recorded_medium();
-  const SwapPlan plan = recorded_plan();
-  if (swap && medium.kind == 0) return 0x0500;
-  if (tail.size() > 126 || program.size() > 81) {
-    if (swap) medium.release();
-    return 0x0300 | static_cast<std::uint8_t>(DosError::bad_environment);
-  }
-
-  // The resident area's old contents, kept in the caller's data.
-  std::vector<std::uint8_t> resident(kResidentSaveBytes);
-  mem.read(linear(psp, kResidentSaveOffset), resident);
-  const std::uint16_t environment_segment = mem.word(linear(psp, dos::kPspEnvironment));
-
-  if (swap) {
-    // The stream's descriptors pass through the resident area; a failure puts it back.
-    std::uint16_t r = swap_out(medium, plan, mode);
-    if (r == 0 && !medium.finish_writing()) r = 0x0502;
-    if (r != 0) {
-      mem.write(linear(psp, kResidentSaveOffset), resident);
-      medium.release();
-      return r;
+  std::uint16_t segment = static_cast<std::uint16_t>(m.psp() + kResidentParagraphs);
+  if (!swap) {
+    std::uint16_t largest = 0;
+    const auto paragraphs = static_cast<std::uint16_t>(environment->size() / 16);
+    if (m.arena().allocate(paragraphs, m.psp(), segment, largest) != DosError::ok) {
+      return std::nullopt;
     }
   }
+  m.memory().write(linear(segment, 0), *environment);
+  return segment;
+}
 
-  SavedHandles handles = save_handles(psp);
-  prepare_child_handles(psp, handles);
-  Redirected redirected;
-  if (std::uint8_t e = redirect(redirections, redirected)) {
-    restore_handles(psp, handles);
-    mem.write(linear(psp, kResidentSaveOffset), resident);
-    if (swap) medium.release();
-    return static_cast<std::uint16_t>(0x0600 | e);
-  }
-
-  // The execution parameter block, the tail, the two FCBs and the program's path.
-  std::uint16_t env_paragraphs = environment ? static_cast<std::uint16_t>(environment->size() / 16) : 0;
-  std::uint16_t child_env = 0;
-  if (environment) {
-    child_env = static_cast<std::uint16_t>(psp + kResidentParagraphs);
-    if (!swap) {
-      std::uint16_t largest = 0;
-      if (m.arena().allocate(env_paragraphs, psp, child_env, largest) != DosError::ok) {
-        undo_redirections(redirected);
-        restore_handles(psp, handles);
-        mem.write(linear(psp, kResidentSaveOffset), resident);
-        return 0x0400;
-      }
-    }
-    mem.write(linear(child_env, 0), *environment);
-  }
+// The execution parameter block, the command tail, the two file control blocks parsed from it
+// and the program's path, in the resident area.
+void write_exec_request(std::string_view program, std::string_view tail,
+                        std::uint16_t environment) {
+  dos::RealMemory& mem = dos::machine().memory();
+  const std::uint16_t psp = dos::machine().psp();
   mem.set_byte(linear(psp, kResidentTail), static_cast<std::uint8_t>(tail.size()));
   for (std::size_t i = 0; i < tail.size(); ++i) {
     mem.set_byte(linear(psp, static_cast<std::uint16_t>(kResidentTail + 1 + i)), static_cast<std::uint8_t>(tail[i]));
   }
   mem.set_byte(linear(psp, static_cast<std::uint16_t>(kResidentTail + 1 + tail.size())), '\r');
   std::string_view rest = tail;
-  parse_fcb(rest, linear(psp, 0x5C), 16);
-  parse_fcb(rest, linear(psp, 0x6C), 20);
+  parse_fcb(rest, linear(psp, kResidentFcb1), kResidentFcb1Bytes);
+  parse_fcb(rest, linear(psp, kResidentFcb2), kResidentFcb2Bytes);
   std::uint32_t epb = linear(psp, kResidentEpb);
-  mem.set_word(epb + dos::kEpbEnvironment, child_env);
+  mem.set_word(epb + dos::kEpbEnvironment, environment);
   mem.set_far_ptr(epb + dos::kEpbTail, FarPtr{kResidentTail, psp});
-  mem.set_far_ptr(epb + dos::kEpbFcb1, FarPtr{0x5C, psp});
-  mem.set_far_ptr(epb + dos::kEpbFcb2, FarPtr{0x6C, psp});
-  mem.fill(linear(psp, kResidentProgram), 82, 0);
+  mem.set_far_ptr(epb + dos::kEpbFcb1, FarPtr{kResidentFcb1, psp});
+  mem.set_far_ptr(epb + dos::kEpbFcb2, FarPtr{kResidentFcb2, psp});
+  mem.fill(linear(psp, kResidentProgram), kResidentProgramBytes, 0);
   for (std::size_t i = 0; i < program.size(); ++i) {
     mem.set_byte(linear(psp, static_cast<std::uint16_t>(kResidentProgram + i)), static_cast<std::uint8_t>(program[i]));
   }
-  // The swap state and the code: the medium and its handle, a return at the divide-error
-  // handler's place.
+}
+
+// The swap state and the code: the medium and its handle, the swap file's name, and a return
+// at the divide-error handler's place.
+void write_resident_part(const SwapMedium& medium) {
+  dos::RealMemory& mem = dos::machine().memory();
+  const std::uint16_t psp = dos::machine().psp();
+  constexpr std::uint8_t kNop = 0x90, kIret = 0xCF;
   mem.fill(linear(psp, kResidentState), kResidentDescriptor - kResidentState, 0);
-  mem.set_byte(linear(psp, kResidentState), static_cast<std::uint8_t>(medium.kind));
-  mem.set_word(linear(psp, kResidentState + 1),
+  mem.set_byte(linear(psp, kResidentState + kStateMedium), static_cast<std::uint8_t>(medium.kind));
+  mem.set_word(linear(psp, kResidentState + kStateHandle),
                medium.kind == MEDIUM_EMS ? medium.ems_handle : medium.kind == MEDIUM_XMS ? medium.xms_handle : medium.file_handle);
-  for (std::size_t i = 0; i < medium.file_name.size() && i < 80; ++i) {
-    mem.set_byte(linear(psp, static_cast<std::uint16_t>(kResidentState + 11 + i)),
+  for (std::size_t i = 0; i < medium.file_name.size() && i < kStateFileNameMax; ++i) {
+    mem.set_byte(linear(psp, static_cast<std::uint16_t>(kResidentState + kStateFileName + i)),
                  static_cast<std::uint8_t>(medium.file_name[i]));
   }
-  mem.fill(linear(psp, kResidentCode), kResidentCodeBytes + kResidentRestoreBytes, 0x90);
-  mem.set_byte(linear(psp, kDivideHandler), 0xCF);   // IRET
-  const FarPtr divide = dos::get_vector(mem, dos::kVectorDivideError);
-  dos::set_vector(mem, dos::kVectorDivideError, FarPtr{kDivideHandler, psp});
+  mem.fill(linear(psp, kResidentCode), kResidentCodeBytes + kResidentRestoreBytes, kNop);
+  mem.set_byte(linear(psp, kDivideHandler), kIret);
+}
 
-  // In the resident part: give up the memory, run the child, take the caller's block back.
-  if (swap) {
-    std::uint16_t largest = 0;
-    (void)m.arena().resize(psp, static_cast<std::uint16_t>(kResidentParagraphs + env_paragraphs), largest);
-    for (const dos::McbInfo& b : plan.further) {
-      (void)m.arena().free(b.data());
-      if (b.data() == environment_segment) mem.set_word(linear(psp, dos::kPspEnvironment), 0);
-    }
+// In the resident part: the caller's memory given up but for the resident paragraphs (and the
+// environment kept with them), the child run, the caller's block taken back and the stream
+// read in. DOS's answer to the load and execute.
+DosError run_swapped_out(std::string_view program, const SwapPlan& plan, SwapMedium& medium,
+                         std::uint16_t env_paragraphs, std::uint16_t environment_segment,
+                         CallerRestore& restore) {
+  dos::DosMachine& m = dos::machine();
+  const std::uint16_t psp = m.psp();
+  std::uint16_t largest = 0;
+  const auto resident = static_cast<std::uint16_t>(kResidentParagraphs + env_paragraphs);
+  (void)m.arena().resize(psp, resident, largest);
+  for (const dos::McbInfo& b : plan.further) {
+    (void)m.arena().free(b.data());
+    if (b.data() == environment_segment) m.memory().set_word(linear(psp, dos::kPspEnvironment), 0);
   }
-  DosError refused = dos::dos_exec(program, FarPtr{kResidentEpb, psp});
-  undo_redirections(redirected);
-  if (swap) {
-    std::uint16_t largest = 0;
-    if (m.arena().resize(psp, plan.own.size, largest) != DosError::ok) dos::terminate_process(255);
-    swap_in(medium, plan, environment_segment);
-    medium.release();
-  } else if (environment) {
-    (void)m.arena().free(child_env);
-  }
+  const DosError refused = dos::dos_exec(program, FarPtr{kResidentEpb, psp});
+  restore.undo_redirections();
+  if (m.arena().resize(psp, plan.own.size, largest) != DosError::ok) dos::terminate_process(255);
+  swap_in(medium, plan, environment_segment);
+  restore.release_medium();
+  return refused;
+}
 
+}  // namespace
+
+std::uint16_t exec_with_swap(std::uint16_t mode, bool swap, std::string_view program,
+                             std::string_view tail, const std::vector<std::uint8_t>* environment,
+                             const Redirections& redirections) {
+  dos::DosMachine& m = dos::machine();
+  const std::uint16_t psp = m.psp();
+  SwapMedium& medium = recorded_medium();
+  const SwapPlan plan = recorded_plan();
+  if (swap && medium.kind == 0) return RUN_NO_MEDIUM;
+  CallerRestore restore(psp, swap ? &medium : nullptr);
+  if (tail.size() > kResidentTailMax || program.size() > kResidentProgramMax) {
+    return RUN_REFUSED | static_cast<std::uint8_t>(DosError::bad_environment);
+  }
+  restore.save_resident();
+  const std::uint16_t environment_segment = m.memory().word(linear(psp, dos::kPspEnvironment));
+
+  if (swap) {
+    // The stream's descriptors pass through the resident area; a failure puts it back.
+    std::uint16_t r = swap_out(medium, plan, mode);
+    if (r == 0 && !medium.finish_writing()) r = RUN_SWAP_WRITE_FAILED;
+    if (r != 0) return r;
+  }
+  restore.hand_over_handles();
+  if (std::uint8_t e = redirect(redirections, restore.redirected())) {
+    return static_cast<std::uint16_t>(RUN_BAD_REDIRECTION | e);
+  }
+  const std::optional<std::uint16_t> child_env = place_environment(swap, environment);
+  if (!child_env) return RUN_NO_ENVIRONMENT;
+  write_exec_request(program, tail, *child_env);
+  write_resident_part(medium);
+  restore.point_divide_error_here();
+
+  DosError refused;
+  if (swap) {
+    const auto env_paragraphs =
+        static_cast<std::uint16_t>(environment ? environment->size() / 16 : 0);
+    refused = run_swapped_out(program, plan, medium, env_paragraphs, environment_segment, restore);
+  } else {
+    refused = dos::dos_exec(program, FarPtr{kResidentEpb, psp});
+    restore.undo_redirections();
+    if (environment) (void)m.arena().free(*child_env);
+  }
   // Back in the caller: handles, vector and resident area as they were.
-  restore_handles(psp, handles);
-  dos::set_vector(mem, dos::kVectorDivideError, divide);
-  mem.write(linear(psp, kResidentSaveOffset), resident);
-  if (refused != DosError::ok) return static_cast<std::uint16_t>(0x0300 | static_cast<std::uint8_t>(refused));
+  restore.now();
+  if (refused != DosError::ok) {
+    return static_cast<std::uint16_t>(RUN_REFUSED | static_cast<std::uint8_t>(refused));
+  }
   return m.return_code();
 }
 

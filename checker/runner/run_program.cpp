@@ -5,6 +5,7 @@
 #include "checker/runner/program_path.h"
 #include "checker/runner/program_search.h"
 #include "checker/runner/redirections.h"
+#include "checker/runner/run_result.h"
 #include "checker/runner/swap_layout.h"
 #include "checker/runner/swap_medium.h"
 #include "checker/runner/swap_place.h"
@@ -39,27 +40,29 @@ std::uint16_t run_program(std::string_view program, std::string_view parameters,
                           const std::vector<std::string>* environment) {
   using namespace runner;
   std::string path(program.substr(0, std::min<std::size_t>(program.size(), kPathBufferMax)));
-  if (program.size() > kPathBufferMax) return 0x0200 | static_cast<std::uint16_t>(-PATH_TOO_LONG);
+  if (program.size() > kPathBufferMax) {
+    return RUN_NOT_RESOLVED | static_cast<std::uint16_t>(-PATH_TOO_LONG);
+  }
   find_command_processor();
   int kind = resolve_program(path);
-  if (kind <= 0) return static_cast<std::uint16_t>(0x0200 | -kind);
+  if (kind <= 0) return static_cast<std::uint16_t>(RUN_NOT_RESOLVED | -kind);
 
   std::string tail(parameters);
   if (kind == PROGRAM_BATCH || kind == PROGRAM_SHELL) {
-    if (command_processor_path().empty()) return 0x0207;
+    if (command_processor_path().empty()) return RUN_NO_COMMAND_PROCESSOR;
     std::string batch = kind == PROGRAM_BATCH ? "/c " + path + " " : "";
     tail = command_processor_options() + batch + tail;
     path = command_processor_path();
   }
   Redirections redirections;
   if (tail.find_first_of("<>") != std::string::npos && !parse_redirections(tail, redirections)) {
-    return 0x0600;
+    return RUN_BAD_REDIRECTION;
   }
 
   std::vector<std::uint8_t> block;
   const std::vector<std::uint8_t>* environment_block = nullptr;
   if (environment && !environment->empty()) {
-    if (!build_environment(*environment, block)) return 0x0400;
+    if (!build_environment(*environment, block)) return RUN_NO_ENVIRONMENT;
     environment_block = &block;
   } else {
     methods |= SWAP_KEEP_ENVIRONMENT;
@@ -72,7 +75,7 @@ std::uint16_t run_program(std::string_view program, std::string_view parameters,
   std::string swap_file;
   if ((methods & SWAP_FILE) && !find_swap_place(methods, swap_file)) methods &= ~SWAP_FILE;
   int medium = prepare_swap(methods, swap_file);
-  if (medium < 0) return static_cast<std::uint16_t>(0x0100 | -medium);
+  if (medium < 0) return static_cast<std::uint16_t>(RUN_SWAP_NOT_PREPARED | -medium);
   return exec_with_swap(methods, true, path, tail, environment_block, redirections);
 }
 

@@ -12,7 +12,8 @@
 //                and no free block is larger than this
 //   environment  null, or the NAME=value strings that become the child's whole environment
 //
-// Result, one 16-bit value (high byte the class):
+// Result, one 16-bit value (high byte the class; checker/runner/run_result.h names the
+// runner's own):
 //   0x00nn  the child ended normally with exit code nn
 //   0x01nn  the child was stopped (Ctrl-C, Ctrl-Break; here a signal from outside or the
 //           time limit)

@@ -31,6 +31,7 @@
 //   0x0528  unused up to 0x0580
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -54,10 +55,22 @@ inline constexpr std::uint16_t kResidentSaveOffset = 0x5C;
 inline constexpr std::uint16_t kResidentSaveBytes = 1316;   // 0x5C up to 0x580
 inline constexpr std::uint16_t kOwnBlockStart = 0x0590;     // 88 paragraphs + the MCB
 
+inline constexpr std::uint16_t kResidentFcb1 = 0x005C;
+inline constexpr std::uint16_t kResidentFcb1Bytes = 16;
+inline constexpr std::uint16_t kResidentFcb2 = 0x006C;
+inline constexpr std::uint16_t kResidentFcb2Bytes = 20;
 inline constexpr std::uint16_t kResidentTail = 0x0080;
+inline constexpr std::size_t kResidentTailMax = 126;        // with its length and CR: 128 bytes
 inline constexpr std::uint16_t kResidentEpb = 0x0100;
 inline constexpr std::uint16_t kResidentProgram = 0x010E;
+inline constexpr std::uint16_t kResidentProgramBytes = 82;
+inline constexpr std::size_t kResidentProgramMax = kResidentProgramBytes - 1;   // and the NUL
 inline constexpr std::uint16_t kResidentState = 0x0160;
+// In the swap state: the medium (a byte), its handle (a word), the swap file's name.
+inline constexpr std::uint16_t kStateMedium = 0;
+inline constexpr std::uint16_t kStateHandle = 1;
+inline constexpr std::uint16_t kStateFileName = 11;
+inline constexpr std::size_t kStateFileNameMax = 80;
 inline constexpr std::uint16_t kResidentDescriptor = 0x01BC;
 inline constexpr std::uint16_t kResidentStack = 0x01CC;
 inline constexpr std::uint16_t kResidentCode = 0x02CA;
