@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <set>
 #include <unordered_map>
 
@@ -77,103 +78,143 @@ void parse_free_list(const StoreBytes& store, std::vector<FreeEntry>& list, bool
   }
 }
 
-}  // namespace
+using Extents = std::map<std::int64_t, std::int64_t>;   // offset -> length, no two overlapping
 
-CheckResult verify_store(const StoreBytes& store) {
-  CheckResult result;
-  StoreFacts& facts = result.facts;
-  auto fail = [&](std::string message) {
-    result.ok = false;
-    result.message = std::move(message);
-    return result;
-  };
-  if (store.izx.size() < 5) return fail("DUPE.IZX: shorter than its 5-byte header");
+// The offset of an extent in `extents` that [offset, offset + length) overlaps (or, with
+// `touching`, also one that ends where it begins or begins where it ends): the one after it
+// first, then the one before it.
+std::optional<std::int64_t> overlapped(const Extents& extents, std::int64_t offset,
+                                       std::int64_t length, bool touching) {
+  const std::int64_t end = offset + length;
+  const auto next = extents.lower_bound(offset);
+  if (next != extents.end() && (touching ? next->first <= end : next->first < end))
+    return next->first;
+  if (next != extents.begin()) {
+    const auto before = std::prev(next);
+    const std::int64_t before_end = before->first + before->second;
+    if (touching ? before_end >= offset : before_end > offset) return before->first;
+  }
+  return std::nullopt;
+}
+
+// The header: a depth of at most 31, its top slot, and a directory of that many entries.
+std::string check_header(const StoreBytes& store, StoreFacts& facts) {
+  if (store.izx.size() < 5) return "DUPE.IZX: shorter than its 5-byte header";
   const int depth = store.izx[0];
   const auto top = static_cast<std::int32_t>(get_u32(&store.izx[1]));
   facts.global_depth = depth;
-  if (depth > 31) return fail(format("header: global depth %d above 31", depth));
+  if (depth > 31) return format("header: global depth %d above 31", depth);
   const std::int64_t slots = std::int64_t{1} << depth;
   facts.slots = slots;
   if (top != slots - 1)
-    return fail(format("header: top slot %d, but global depth %d needs %lld", top, depth,
-                       (long long)(slots - 1)));
+    return format("header: top slot %d, but global depth %d needs %lld", top, depth,
+                  (long long)(slots - 1));
   if (static_cast<std::int64_t>(store.ixx.size()) < 4 * slots)
-    return fail(format("DUPE.IXX: %zu bytes, fewer than the %lld entries of depth %d",
-                       store.ixx.size(), (long long)slots, depth));
-  const auto idx_size = static_cast<std::int64_t>(store.idx.size());
+    return format("DUPE.IXX: %zu bytes, fewer than the %lld entries of depth %d", store.ixx.size(),
+                  (long long)slots, depth);
+  return {};
+}
 
-  std::map<std::int64_t, std::int64_t> used;   // record offset -> length
-  for (std::int64_t s = 0; s < slots;) {
+// The slots that the record at `offset`, found through slot `s`, serves: exactly the aligned
+// block of its local depth, each naming it.
+std::string check_block(const StoreBytes& store, std::int64_t s, std::int32_t offset,
+                        const Record& record, int depth, SlotRange& block) {
+  block = slot_range(record.local_depth, depth, static_cast<std::int32_t>(s));
+  if (block.first != s)
+    return format("slot %lld: record at %d (local depth %d) should serve slots %d to %d",
+                  (long long)s, offset, record.local_depth, block.first, block.last);
+  for (std::int64_t t = s; t <= block.last; ++t) {
+    if (static_cast<std::int32_t>(get_u32(&store.ixx[4 * t])) != offset)
+      return format("slot %lld: names another record than slot %lld of the same block (%d)",
+                    (long long)t, (long long)s, offset);
+  }
+  return {};
+}
+
+// The record's keys: each belongs in its block, none twice. Counts their signatures.
+std::string check_keys(std::int32_t offset, const Record& record, int depth, const SlotRange& block,
+                       StoreFacts& facts) {
+  std::set<std::uint32_t> distinct;
+  for (std::size_t i = 0; i < record.keys.size(); ++i) {
+    const std::uint32_t key = record.keys[i];
+    const std::int32_t home = slot_of(key, depth);
+    if (home < block.first || home > block.last)
+      return format("record at %d: key %08X belongs in slot %d, outside slots %d to %d", offset,
+                    key, home, block.first, block.last);
+    if (!distinct.insert(key).second)
+      return format("record at %d: key %08X stored twice", offset, key);
+    facts.signatures += static_cast<std::int64_t>(record.sizes[i].size());
+  }
+  return {};
+}
+
+// Every record that the directory names, block by block; `used` gets each record's extent.
+std::string check_records(const StoreBytes& store, StoreFacts& facts, Extents& used) {
+  const int depth = facts.global_depth;
+  const auto idx_size = static_cast<std::int64_t>(store.idx.size());
+  for (std::int64_t s = 0; s < facts.slots;) {
     const auto offset = static_cast<std::int32_t>(get_u32(&store.ixx[4 * s]));
     if (offset < 0 || offset >= idx_size)
-      return fail(format("slot %lld: entry %d lies outside DUPE.IDX (%lld bytes)", (long long)s,
-                         offset, (long long)idx_size));
+      return format("slot %lld: entry %d lies outside DUPE.IDX (%lld bytes)", (long long)s, offset,
+                    (long long)idx_size);
     if (used.count(offset))
-      return fail(format("slot %lld: record at %d already serves another block", (long long)s, offset));
+      return format("slot %lld: record at %d already serves another block", (long long)s, offset);
     Record record;
     if (std::string error = parse_record(store.idx, offset, depth, record); !error.empty())
-      return fail(format("slot %lld: ", (long long)s) + error);
-    const SlotRange block = slot_range(record.local_depth, depth, static_cast<std::int32_t>(s));
-    if (block.first != s)
-      return fail(format("slot %lld: record at %d (local depth %d) should serve slots %d to %d",
-                         (long long)s, offset, record.local_depth, block.first, block.last));
-    for (std::int64_t t = s; t <= block.last; ++t) {
-      if (static_cast<std::int32_t>(get_u32(&store.ixx[4 * t])) != offset)
-        return fail(format("slot %lld: names another record than slot %lld of the same block (%d)",
-                           (long long)t, (long long)s, offset));
-    }
-    std::set<std::uint32_t> distinct;
-    for (std::size_t i = 0; i < record.keys.size(); ++i) {
-      const std::uint32_t key = record.keys[i];
-      const std::int32_t home = slot_of(key, depth);
-      if (home < block.first || home > block.last)
-        return fail(format("record at %d: key %08X belongs in slot %d, outside slots %d to %d",
-                           offset, key, home, block.first, block.last));
-      if (!distinct.insert(key).second)
-        return fail(format("record at %d: key %08X stored twice", offset, key));
-      facts.signatures += static_cast<std::int64_t>(record.sizes[i].size());
-    }
-    auto next = used.lower_bound(offset);
-    if (next != used.end() && next->first < offset + record.length)
-      return fail(format("record at %d overlaps the record at %lld", offset, (long long)next->first));
-    if (next != used.begin() && std::prev(next)->first + std::prev(next)->second > offset)
-      return fail(format("record at %d overlaps the record at %lld", offset,
-                         (long long)std::prev(next)->first));
+      return format("slot %lld: ", (long long)s) + error;
+    SlotRange block;
+    if (std::string error = check_block(store, s, offset, record, depth, block); !error.empty())
+      return error;
+    if (std::string error = check_keys(offset, record, depth, block, facts); !error.empty())
+      return error;
+    if (const auto other = overlapped(used, offset, record.length, false))
+      return format("record at %d overlaps the record at %lld", offset, (long long)*other);
     used[offset] = record.length;
     facts.buckets += 1;
     facts.keys += static_cast<std::int64_t>(record.keys.size());
     facts.record_bytes += record.length;
     s = block.last + 1;
   }
+  return {};
+}
 
+// The free list: each stretch inside DUPE.IDX, in order of length, touching no other stretch
+// and overlapping no record.
+std::string check_free_list(const StoreBytes& store, const Extents& used, StoreFacts& facts) {
+  const auto idx_size = static_cast<std::int64_t>(store.idx.size());
   std::vector<FreeEntry> list;
   parse_free_list(store, list, facts.end_marker);
-  std::map<std::int64_t, std::int64_t> free_by_offset;
+  Extents free_by_offset;
   std::int64_t previous_length = 0;
   for (std::size_t i = 0; i < list.size(); ++i) {
     const FreeEntry& f = list[i];
-    const std::string name = format("free stretch %zu {%lld, %lld}", i, (long long)f.offset,
-                                    (long long)f.length);
+    const std::string name =
+        format("free stretch %zu {%lld, %lld}", i, (long long)f.offset, (long long)f.length);
     if (f.offset < 0 || f.length <= 0 || f.offset + f.length > idx_size)
-      return fail(name + format(": not inside DUPE.IDX (%lld bytes)", (long long)idx_size));
-    if (f.length < previous_length) return fail(name + ": shorter than the stretch before it");
+      return name + format(": not inside DUPE.IDX (%lld bytes)", (long long)idx_size);
+    if (f.length < previous_length) return name + ": shorter than the stretch before it";
     previous_length = f.length;
-    auto next = free_by_offset.lower_bound(f.offset);
-    if (next != free_by_offset.end() && next->first <= f.offset + f.length)
-      return fail(name + format(": overlaps or touches the free stretch at %lld", (long long)next->first));
-    if (next != free_by_offset.begin() && std::prev(next)->first + std::prev(next)->second >= f.offset)
-      return fail(name + format(": overlaps or touches the free stretch at %lld",
-                                (long long)std::prev(next)->first));
-    auto record = used.lower_bound(f.offset);
-    if (record != used.end() && record->first < f.offset + f.length)
-      return fail(name + format(": overlaps the record at %lld", (long long)record->first));
-    if (record != used.begin() && std::prev(record)->first + std::prev(record)->second > f.offset)
-      return fail(name + format(": overlaps the record at %lld", (long long)std::prev(record)->first));
+    if (const auto other = overlapped(free_by_offset, f.offset, f.length, true))
+      return name + format(": overlaps or touches the free stretch at %lld", (long long)*other);
+    if (const auto record = overlapped(used, f.offset, f.length, false))
+      return name + format(": overlaps the record at %lld", (long long)*record);
     free_by_offset[f.offset] = f.length;
     facts.free_stretches += 1;
     facts.free_bytes += f.length;
   }
-  result.ok = true;
+  return {};
+}
+
+}  // namespace
+
+CheckResult verify_store(const StoreBytes& store) {
+  CheckResult result;
+  Extents used;
+  std::string error = check_header(store, result.facts);
+  if (error.empty()) error = check_records(store, result.facts, used);
+  if (error.empty()) error = check_free_list(store, used, result.facts);
+  result.ok = error.empty();
+  result.message = std::move(error);
   return result;
 }
 
