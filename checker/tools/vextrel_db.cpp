@@ -188,17 +188,8 @@ LastRun last_run(const std::string& base, DupeDatabase& db, JournalContents& jou
   return journal.committed ? LastRun::torn : LastRun::cut_short;
 }
 
-int run(std::string_view command, const std::string& base, const std::vector<std::string>& rest) {
-  DupeDatabase db;
-  if (int opened = open_store(base, db); opened != 0) return opened;
-  // A journal without a commit record (or a saving of an earlier build) means the last run
-  // never closed: the files may hold a half-done change that only the rollback of a checker's
-  // next open undoes. The tool reports it and looks at the files as they are; it never
-  // repairs.
-  JournalContents contents;
-  const LastRun last = last_run(base, db, contents);
-  const bool journal = last == LastRun::cut_short;
-  const bool saved = file_exists(saved_store_name(base));
+// The journals that a checker's open set aside beside the store (DUPE.J01 to DUPE.J99).
+void report_set_aside_journals(const std::string& base) {
   for (int n = 1; n <= SET_ASIDE_NAMES; ++n) {
     const std::string aside = set_aside_journal_name(base, n);
     if (file_exists(aside))
@@ -207,6 +198,16 @@ int run(std::string_view command, const std::string& base, const std::vector<std
                    "the store, and nothing of it was applied\n",
                    aside.c_str());
   }
+}
+
+// What the journal (or a saving of an earlier build) beside the store says of the last run,
+// and what the checker's next open does about it. A journal without a commit record, or a
+// saving, means the last run never closed: the files may hold a half-done change that only
+// the rollback of a checker's next open undoes. The tool reports it and looks at the files as
+// they are; it never repairs. True when the store was not closed cleanly.
+bool report_last_run(const std::string& base, LastRun last) {
+  const bool journal = last == LastRun::cut_short;
+  const bool saved = file_exists(saved_store_name(base));
   if (last == LastRun::foreign) {
     std::fprintf(stderr,
                  "vextrel-db: %s.JNL does not belong to the store as it is (restored, deleted or "
@@ -240,17 +241,19 @@ int run(std::string_view command, const std::string& base, const std::vector<std
                  "checker's next open puts the store back as it was when that run began\n",
                  base.c_str());
   }
-  const bool unclean = journal || saved;
-  if (command == "lookup") return tools::lookup_signature(db, rest[0], rest.size() == 2 ? &rest[1] : nullptr);
-  if (command == "check") return tools::check_files(db, rest);
-  StoreBytes bytes;
-  const std::int64_t izx_length = db.izx_file.size();
-  if (!read_all(db.idx_file, bytes.idx) || !read_all(db.ixx_file, bytes.ixx) ||
-      !read_all(db.izx_file, bytes.izx,
-                control_file_reach(static_cast<std::int64_t>(bytes.idx.size())))) {
-    std::fprintf(stderr, "vextrel-db: cannot read the store at %s\n", base.c_str());
-    return 1;
-  }
+  return journal || saved;
+}
+
+// The three files' bytes, DUPE.IZX only as far as its free list can reach.
+bool read_store(DupeDatabase& db, StoreBytes& bytes) {
+  return read_all(db.idx_file, bytes.idx) && read_all(db.ixx_file, bytes.ixx) &&
+         read_all(db.izx_file, bytes.izx,
+                  control_file_reach(static_cast<std::int64_t>(bytes.idx.size())));
+}
+
+// The answer of dump, stats or verify on the store's bytes; the exit status.
+int report_store(std::string_view command, const StoreBytes& bytes, std::int64_t izx_length,
+                 LastRun last, bool unclean) {
   if (command == "dump") {
     std::fputs(dump_store(bytes).c_str(), stdout);
     return 0;
@@ -281,6 +284,24 @@ int run(std::string_view command, const std::string& base, const std::vector<std
               static_cast<long long>(check.facts.keys), static_cast<long long>(check.facts.signatures),
               static_cast<long long>(check.facts.buckets), check.facts.global_depth);
   return 0;
+}
+
+int run(std::string_view command, const std::string& base, const std::vector<std::string>& rest) {
+  DupeDatabase db;
+  if (int opened = open_store(base, db); opened != 0) return opened;
+  JournalContents contents;
+  const LastRun last = last_run(base, db, contents);
+  report_set_aside_journals(base);
+  const bool unclean = report_last_run(base, last);
+  if (command == "lookup") return tools::lookup_signature(db, rest[0], rest.size() == 2 ? &rest[1] : nullptr);
+  if (command == "check") return tools::check_files(db, rest);
+  StoreBytes bytes;
+  const std::int64_t izx_length = db.izx_file.size();
+  if (!read_store(db, bytes)) {
+    std::fprintf(stderr, "vextrel-db: cannot read the store at %s\n", base.c_str());
+    return 1;
+  }
+  return report_store(command, bytes, izx_length, last, unclean);
 }
 
 }  // namespace
