@@ -52,17 +52,23 @@ DosMachine::DosMachine(const MachineSettings& settings)
 }
 
 void DosMachine::build_layout() {
-  RealMemory& m = *memory_;
   // Every vector starts at an IRET in DOS's code, as after boot.
   for (int v = 0; v < 256; ++v) {
-    set_vector(m, static_cast<std::uint8_t>(v), FarPtr{static_cast<std::uint16_t>(0x0100 + v),
-                                                       kDosSegment});
+    set_vector(*memory_, static_cast<std::uint8_t>(v),
+               FarPtr{static_cast<std::uint16_t>(0x0100 + v), kDosSegment});
   }
   arena_.format();
-  std::uint16_t segment = 0;
-  std::uint16_t largest = 0;
+  install_memory_drivers();
+  const std::uint16_t environment = make_environment_block();
+  make_checker_block(environment);
+  make_heap_blocks();
+}
 
+void DosMachine::install_memory_drivers() {
+  RealMemory& m = *memory_;
   if (settings_.ems_kb) {
+    std::uint16_t segment = 0;
+    std::uint16_t largest = 0;
     (void)arena_.allocate(kEmsDriverParagraphs, kOwnerDos, segment, largest);
     static constexpr char kName[] = "EMMXXXX0";
     for (int i = 0; i < 8; ++i) m.set_byte(linear(segment, 10 + i), kName[i]);
@@ -75,9 +81,11 @@ void DosMachine::build_layout() {
   if (settings_.xms_kb) {
     xms_ = std::make_unique<ExtendedMemory>(m, std::min<std::uint32_t>(*settings_.xms_kb, 0xFFFF));
   }
+}
 
-  // The checker's environment block: the host environment's strings, a second NUL, a count
-  // word of 1 and the program's name, as DOS 3 and later lay it out.
+std::uint16_t DosMachine::make_environment_block() {
+  // The host environment's strings, a second NUL, a count word of 1 and the program's name,
+  // as DOS 3 and later lay it out.
   std::vector<std::string> strings;
   if (settings_.environment) {
     strings = *settings_.environment;
@@ -96,11 +104,17 @@ void DosMachine::build_layout() {
   block.push_back('\0');
   std::uint16_t env_paragraphs = static_cast<std::uint16_t>((block.size() + 15) / 16);
   std::uint16_t env_segment = 0;
+  std::uint16_t largest = 0;
   (void)arena_.allocate(env_paragraphs, kOwnerDos, env_segment, largest);
-  m.write(linear(env_segment, 0),
-          std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(block.data()),
-                                        block.size()));
+  memory_->write(linear(env_segment, 0),
+                 std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(block.data()),
+                                               block.size()));
+  return env_segment;
+}
 
+void DosMachine::make_checker_block(std::uint16_t env_segment) {
+  RealMemory& m = *memory_;
+  std::uint16_t largest = 0;
   (void)arena_.allocate(settings_.checker_paragraphs, kOwnerDos, psp_, largest);
   arena_.set_owner(psp_, psp_);
   arena_.set_owner(env_segment, psp_);
@@ -131,12 +145,15 @@ void DosMachine::build_layout() {
   }
   // The checker's own divide-error handler lies in its code.
   set_vector(m, kVectorDivideError, FarPtr{0x0400, static_cast<std::uint16_t>(psp_ + 0x10)});
+}
 
+void DosMachine::make_heap_blocks() {
+  std::uint16_t largest = 0;
   for (std::uint16_t size : settings_.heap_paragraphs) {
     std::uint16_t heap = 0;
     (void)arena_.allocate(size, psp_, heap, largest);
     for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(size) * 16; ++i) {
-      m.set_byte(linear(heap, 0) + i, static_cast<std::uint8_t>((i * 13 + heap) & 0xFF));
+      memory_->set_byte(linear(heap, 0) + i, static_cast<std::uint8_t>((i * 13 + heap) & 0xFF));
     }
   }
 }

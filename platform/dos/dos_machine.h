@@ -114,7 +114,15 @@ class DosMachine {
   void after_child();
 
  private:
+  // The machine as after boot with the checker loaded, in these steps: the interrupt vectors,
+  // the memory chain, the memory drivers the settings name, the checker's environment block
+  // (its segment returned), the checker's own block with its PSP and program image, and the
+  // further blocks it owns.
   void build_layout();
+  void install_memory_drivers();
+  std::uint16_t make_environment_block();
+  void make_checker_block(std::uint16_t env_segment);
+  void make_heap_blocks();
 
   MachineSettings settings_;
   std::unique_ptr<RealMemory> memory_;
