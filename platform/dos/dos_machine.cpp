@@ -9,7 +9,6 @@
 #include "platform/dos/interrupt_vectors.h"
 #include "platform/host_calls.h"
 
-extern char** environ;
 
 namespace vx::dos {
 
@@ -90,7 +89,7 @@ std::uint16_t DosMachine::make_environment_block() {
   if (settings_.environment) {
     strings = *settings_.environment;
   } else {
-    for (char** e = environ; e && *e; ++e) strings.emplace_back(*e);
+    for (char** e = host().environment(); e && *e; ++e) strings.emplace_back(*e);
   }
   std::string block;
   for (const std::string& e : strings) {

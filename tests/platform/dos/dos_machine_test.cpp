@@ -9,6 +9,7 @@
 #include "platform/dos/critical_error.h"
 #include "platform/dos/dos_version.h"
 #include "platform/dos/interrupt_vectors.h"
+#include "platform/host_calls.h"
 #include "tests/support/child_timeout_cases.h"
 
 namespace vx::dos {
@@ -107,6 +108,31 @@ TEST(DosMachine, CheckerOwnsItsPspEnvironmentAndHeapBlocks) {
   // The PSP starts with INT 20h and names its own block's end.
   EXPECT_EQ(m.memory().byte(linear(m.psp(), 0)), 0xCD);
   EXPECT_EQ(m.memory().word(linear(m.psp(), kPspTopOfMemory)), m.psp() + kCheckerBlockParagraphs);
+}
+
+// The host's environment as a test gives it.
+class GivenEnvironmentHost : public ForwardingHostCalls {
+ public:
+  GivenEnvironmentHost() : ForwardingHostCalls(posix_host()) {}
+  char** environment() override { return strings_; }
+
+ private:
+  char path_[13] = "PATH=C:\\BIN";
+  char comspec_[24] = "COMSPEC=C:\\COMMAND.COM";
+  char* strings_[3] = {path_, comspec_, nullptr};
+};
+
+TEST(DosMachine, TheEnvironmentBlockHoldsTheHostsEnvironmentAndTheProgramsName) {
+  GivenEnvironmentHost given;
+  HostCallsScope scope(given);
+  DosMachine m(MachineSettings{});
+  const std::uint16_t env = m.memory().word(linear(m.psp(), kPspEnvironment));
+  const std::string expected(
+      "PATH=C:\\BIN\0COMSPEC=C:\\COMMAND.COM\0\0\x01\0C:\\VEXTREL.EXE\0", 53);
+  std::string block;
+  for (std::uint32_t i = 0; i < expected.size(); ++i)
+    block.push_back(static_cast<char>(m.memory().byte(linear(env, 0) + i)));
+  EXPECT_EQ(block, expected);
 }
 
 TEST(DosMachine, HandleTableHasTwentyEntriesWithTheFiveStandardOnesOpen) {
