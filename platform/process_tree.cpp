@@ -233,6 +233,32 @@ bool wait_for_program(pid_t program, pid_t caller, long long deadline, int wake,
   finish(report, out);
 }
 
+// The program's standard descriptors: the caller's, with a missing one made the null device
+// (opened once, into `null_fd`), so that the program's 0..2 exist. 0, or EMFILE.
+int standard_descriptors(const ProcessRun& run, std::array<int, 3>& fds, int& null_fd) {
+  fds = run.std_fds;
+  null_fd = -1;
+  for (int& fd : fds) {
+    if (fd >= 0) continue;
+    if (null_fd < 0) null_fd = host().open("/dev/null", O_RDWR, 0);
+    if (null_fd < 0) return EMFILE;
+    fd = null_fd;
+  }
+  return 0;
+}
+
+// The keeper's report, read to its end; false when it came short (the keeper died first).
+bool read_report(int fd, Report& in) {
+  std::size_t have = 0;
+  while (have < sizeof in) {
+    const ssize_t n = host().read(fd, reinterpret_cast<char*>(&in) + have, sizeof in - have);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    have += static_cast<std::size_t>(n);
+  }
+  return have == sizeof in;
+}
+
 }  // namespace
 
 int run_process_tree(const ProcessRun& run, ProcessEnd& end) {
@@ -248,15 +274,9 @@ int run_process_tree(const ProcessRun& run, ProcessEnd& end) {
   }
   char* const* envp_ptr = run.environment ? envp.data() : h.environment();
 
-  // A missing standard descriptor becomes the null device, so that the program's 0..2 exist.
-  std::array<int, 3> fds = run.std_fds;
+  std::array<int, 3> fds;
   int null_fd = -1;
-  for (int& fd : fds) {
-    if (fd >= 0) continue;
-    if (null_fd < 0) null_fd = h.open("/dev/null", O_RDWR, 0);
-    if (null_fd < 0) return EMFILE;
-    fd = null_fd;
-  }
+  if (const int e = standard_descriptors(run, fds, null_fd)) return e;
   int report[2];
   if (h.pipe2(report, O_CLOEXEC) != 0) {
     const int e = errno;
@@ -278,18 +298,12 @@ int run_process_tree(const ProcessRun& run, ProcessEnd& end) {
   }
 
   Report in;
-  std::size_t have = 0;
-  while (have < sizeof in) {
-    const ssize_t n = h.read(report[0], reinterpret_cast<char*>(&in) + have, sizeof in - have);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    have += static_cast<std::size_t>(n);
-  }
+  const bool whole = read_report(report[0], in);
   (void)h.close(report[0]);
   int keeper_status = 0;
   while (h.waitpid(keeper, &keeper_status, 0) < 0 && errno == EINTR) {
   }
-  if (have < sizeof in) return ECHILD;
+  if (!whole) return ECHILD;
   if (in.start_errno != 0) return in.start_errno;
   end.wait_status = in.wait_status;
   end.timed_out = in.timed_out != 0;
